@@ -1,0 +1,84 @@
+# The plug-in "ZMK Vell" in every format JUCE can build on this platform.
+find_package(JUCE 7.0.5 CONFIG REQUIRED)
+
+# Debian ships no VST2 SDK; the wrapper compiles against the clean-room FST
+# headers through two small forwarding headers of ours.
+juce_set_vst2_sdk_path(${CMAKE_SOURCE_DIR}/platform/vst2)
+
+set(VELL_FORMATS VST3 LV2 VST Standalone)
+
+# JUCE writes the LV2 manifest by loading the freshly linked plug-in in a
+# helper program, which constructs the processor. Run that helper with the
+# data folder redirected into the build tree so that a build never writes
+# settings into the builder's home folder.
+get_target_property(_vell_module_path juce::juce_audio_plugin_client INTERFACE_JUCE_MODULE_PATH)
+add_executable(vell_lv2_turtle_dump
+    "${_vell_module_path}/juce_audio_plugin_client/LV2/juce_LV2TurtleDumpProgram.cpp")
+target_compile_features(vell_lv2_turtle_dump PRIVATE cxx_std_17)
+find_package(Threads REQUIRED)
+target_link_libraries(vell_lv2_turtle_dump PRIVATE ${CMAKE_DL_LIBS} Threads::Threads)
+file(GENERATE OUTPUT "${CMAKE_BINARY_DIR}/lv2-helper.sh"
+    CONTENT "#!/bin/sh\ndata=\"${CMAKE_BINARY_DIR}/lv2-helper-data\"\nmkdir -p \"$data\"\nQUELLWOOD_LABS_DATA_DIR=\"$data\" exec \"$<TARGET_FILE:vell_lv2_turtle_dump>\" \"$@\"\n"
+    FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+add_executable(juce_lv2_helper IMPORTED)
+set_target_properties(juce_lv2_helper PROPERTIES IMPORTED_LOCATION "${CMAKE_BINARY_DIR}/lv2-helper.sh")
+
+juce_add_plugin(ZMKVell
+    PRODUCT_NAME "ZMK Vell"
+    COMPANY_NAME "Quellwood Labs"
+    COMPANY_WEBSITE "https://quellwoodlabs.example"
+    VERSION 2.0.2
+    PLUGIN_MANUFACTURER_CODE Zmkl
+    PLUGIN_CODE Zm5a
+    IS_SYNTH FALSE
+    NEEDS_MIDI_INPUT FALSE
+    NEEDS_MIDI_OUTPUT FALSE
+    IS_MIDI_EFFECT FALSE
+    EDITOR_WANTS_KEYBOARD_FOCUS FALSE
+    COPY_PLUGIN_AFTER_BUILD FALSE
+    VST2_CATEGORY kPlugCategEffect
+    VST3_CATEGORIES Fx EQ Dynamics
+    LV2URI "https://quellwoodlabs.example/plugins/zmk-vell"
+    FORMATS ${VELL_FORMATS})
+
+add_dependencies(ZMKVell_LV2 vell_lv2_turtle_dump)
+
+file(GLOB VELL_FRAMEWORK_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/framework/processor/*.cpp)
+file(GLOB VELL_PROCESSOR_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/processor/*.cpp)
+target_sources(ZMKVell PRIVATE ${VELL_FRAMEWORK_SOURCES} ${VELL_PROCESSOR_SOURCES})
+set_source_files_properties(${VELL_FRAMEWORK_SOURCES} ${VELL_PROCESSOR_SOURCES}
+    PROPERTIES COMPILE_OPTIONS "${VELL_WARNINGS}")
+
+target_include_directories(ZMKVell PUBLIC ${CMAKE_SOURCE_DIR})
+
+target_compile_definitions(ZMKVell
+    PUBLIC
+        JUCE_WEB_BROWSER=0
+        JUCE_USE_CURL=0
+        JUCE_USE_FLAC=0
+        JUCE_USE_OGGVORBIS=0
+        JUCE_USE_MP3AUDIOFORMAT=0
+        JUCE_USE_LAME_AUDIO_FORMAT=0
+        JUCE_USE_WINDOWS_MEDIA_FORMAT=0
+        JUCE_DISPLAY_SPLASH_SCREEN=0
+        JUCE_REPORT_APP_USAGE=0
+        JUCE_VST3_CAN_REPLACE_VST2=0
+        JUCE_STRICT_REFCOUNTEDPOINTER=1
+        JUCE_MODAL_LOOPS_PERMITTED=0
+        # Debian's JUCE ignores the LV2URI argument above; the wrapper reads this.
+        JucePlugin_LV2URI="https://quellwoodlabs.example/plugins/zmk-vell")
+
+target_link_libraries(ZMKVell
+    PRIVATE
+        vell_engine
+        juce::juce_audio_utils
+        juce::juce_audio_processors
+    PUBLIC
+        juce::juce_recommended_config_flags
+
+# Tests and tools link the plug-in's shared code; give them its include paths
+# and definitions without compiling JUCE a second time.
+add_library(vell_plugin_code INTERFACE)
+target_link_libraries(vell_plugin_code INTERFACE ZMKVell vell_engine)
+target_include_directories(vell_plugin_code INTERFACE $<TARGET_PROPERTY:ZMKVell,INCLUDE_DIRECTORIES>)
+target_compile_definitions(vell_plugin_code INTERFACE $<TARGET_PROPERTY:ZMKVell,COMPILE_DEFINITIONS>)

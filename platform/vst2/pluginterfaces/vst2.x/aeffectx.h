@@ -1,0 +1,3 @@
+// Everything the wrapper needs is declared by aeffect.h.
+#pragma once
+#include "aeffect.h"
