@@ -74,7 +74,7 @@ target_link_libraries(ZMKVell
         juce::juce_audio_utils
         juce::juce_audio_processors
     PUBLIC
-        juce::juce_recommended_config_flags
+        juce::juce_recommended_config_flags)
 
 # Tests and tools link the plug-in's shared code; give them its include paths
 # and definitions without compiling JUCE a second time.
