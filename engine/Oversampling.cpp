@@ -47,8 +47,10 @@ int oversamplingChainLatency (int selector, double sampleRate) noexcept
 template <int Channels>
 void HalfBandFir<Channels>::design (int taps, double gain)
 {
-    numTaps = taps;
-    impulse.allocate (static_cast<std::size_t> (taps));
+    numTaps = numBranch = paddedBranch = window = writePos = 0;
+    centre = 0.0;
+    if (taps < 3 || (taps & 1) == 0 || ! impulse.allocate (static_cast<std::size_t> (taps)))
+        return; // an undesigned stage outputs silence
 
     // Windowed sinc with zeros at every second tap; seven-term cosine window.
     static constexpr double a[7] = { 0.2712203606, -0.4334446123, 0.21800412, -0.0657853433,
@@ -80,13 +82,16 @@ void HalfBandFir<Channels>::design (int taps, double gain)
         impulse[static_cast<std::size_t> (k)] /= sum;
 
     const int half = taps / 2;
-    centre = impulse[static_cast<std::size_t> (half)] * gain;
-    numBranch = branchLengthFor (taps);
-    paddedBranch = paddedLengthFor (numBranch);
-    window = std::max (historyLength(), paddedBranch);
+    const int branch = branchLengthFor (taps);
+    const int padded = paddedLengthFor (branch);
+    const int frames = std::max (half + 1, padded);
 
-    tapData.allocate (static_cast<std::size_t> (paddedBranch * Channels));
-    for (int k = 0; k < numTaps; ++k)
+    if (! tapData.allocate (static_cast<std::size_t> (padded * Channels))
+        || ! history.allocate (static_cast<std::size_t> ((spareFrames + 2 * frames) * Channels)))
+        return;
+
+    // Only the taps of the other parity than the centre are non-zero.
+    for (int k = 0; k < taps; ++k)
     {
         if (k == half || ((k ^ half) & 1) == 0)
             continue;
@@ -94,7 +99,11 @@ void HalfBandFir<Channels>::design (int taps, double gain)
             tapData[static_cast<std::size_t> ((k >> 1) * Channels + c)] = impulse[static_cast<std::size_t> (k)] * gain;
     }
 
-    history.allocate (static_cast<std::size_t> ((spareFrames + 2 * window) * Channels));
+    numTaps = taps;
+    centre = impulse[static_cast<std::size_t> (half)] * gain;
+    numBranch = branch;
+    paddedBranch = padded;
+    window = frames;
     writePos = window;
 }
 
@@ -109,6 +118,12 @@ template <int Channels>
 void HalfBandFir<Channels>::processBlock (const double* input, int n, double* output, bool delayOnly) noexcept
 {
     constexpr int C = Channels;
+    if (numTaps == 0)
+    {
+        std::fill (output, output + 2 * n * C, 0.0);
+        return;
+    }
+
     double* h = history.data() + spareFrames * C;
     const int w = writePos;
 
@@ -170,7 +185,8 @@ template <int Channels>
 void HalfBandDecimator<Channels>::design (int taps)
 {
     filter.design (taps, 1.0);
-    evenHistory.allocate (filter.history.size());
+    if (filter.numTaps != 0 && ! evenHistory.allocate (filter.history.size()))
+        filter.numTaps = 0; // an undesigned stage outputs silence
 }
 
 template <int Channels>
@@ -185,6 +201,11 @@ void HalfBandDecimator<Channels>::processBlock (const double* input, int n, doub
 {
     constexpr int C = Channels;
     HalfBandFir<C>& f = filter;
+    if (f.numTaps == 0)
+    {
+        std::fill (output, output + n * C, 0.0);
+        return;
+    }
     double* odd = f.history.data() + spareFrames * C;
     double* even = evenHistory.data() + spareFrames * C;
     const int w = f.writePos;

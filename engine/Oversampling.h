@@ -8,7 +8,7 @@
 // for the two-channel variant). The filters of a pair run side by side in one
 // vector lane each.
 
-#include "engine/AlignedBuffer.h"
+#include "engine/AlignedAllocator.h"
 
 namespace vell
 {
@@ -71,9 +71,9 @@ private:
 
     void processBlock (const double* input, int n, double* output, bool delayOnly) noexcept;
 
-    AlignedBuffer impulse;   // h[0..N-1]
-    AlignedBuffer tapData;   // branch taps, each repeated per channel, zero-padded
-    AlignedBuffer history;   // spare frames, then 2·window frames
+    AlignedArray<double> impulse;   // h[0..N-1]
+    AlignedArray<double> tapData;   // branch taps, each repeated per channel, zero-padded
+    AlignedArray<double> history;   // spare frames, then 2·window frames
     double centre = 0.0;
     int numTaps = 0;
     int numBranch = 0;       // M
@@ -119,7 +119,7 @@ private:
     void processBlock (const double* input, int n, double* output) noexcept;
 
     HalfBandFir<Channels> filter;  // taps and the odd-frame history
-    AlignedBuffer evenHistory;     // same layout and write position as the odd history
+    AlignedArray<double> evenHistory;     // same layout and write position as the odd history
 };
 
 //==============================================================================
