@@ -1,0 +1,60 @@
+#pragma once
+
+#include "framework/processor/Parameter.h"
+
+#include <memory>
+#include <vector>
+
+/** Owning, fixed-capacity array of parameters, filled once by index right
+    after construction and addressed by index for the rest of its life. A bad
+    index never yields a null parameter: it yields invalidParameter. */
+class ParamList
+{
+public:
+    explicit ParamList (int capacity);
+    virtual ~ParamList();
+
+    /** Takes p into slot index. The list always takes ownership: a parameter
+        it cannot store (index outside the list, or a slot already filled, so
+        that references handed out earlier stay valid) is destroyed at once. */
+    virtual void setParameter (int index, Parameter* p);
+
+    Parameter& getParameter (int index) const noexcept
+    {
+        if (index >= 0 && index < capacity && parameters[(size_t) index] != nullptr)
+            return *parameters[(size_t) index];
+
+        return invalidParameter;
+    }
+
+    /** Gives every continuous parameter its default snap list, walking in
+        index order up to the first empty slot (what each list builder does
+        once after filling the list). */
+    void setDefaultSnapLists();
+
+    const int capacity;
+
+private:
+    std::vector<std::unique_ptr<Parameter>> parameters;
+
+    JUCE_DECLARE_NON_COPYABLE (ParamList)
+};
+
+/** The machine-wide settings shared by all of the maker's plug-ins, with the
+    file they live in. */
+class GlobalParamList : public ParamList
+{
+public:
+    explicit GlobalParamList (int capacity = 7);
+    ~GlobalParamList() override;
+
+    /** Writes each setting (flag 0x400 excepted) as a child element of root
+        named by its id, holding its value text; an existing element keeps
+        its element children and only has its text replaced. */
+    void writeValuesToXml (juce::XmlElement& root) const;
+
+    juce::String fileName;
+    juce::String filePath;
+    juce::int64 fileModTime = 0;
+    juce::int64 lastModTimeCheck = 0;
+};
