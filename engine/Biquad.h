@@ -142,7 +142,7 @@ public:
     {
         newSize = newSize < 0 ? 0 : (newSize > maxCascadeSections ? maxCascadeSections : newSize);
         const int old = count.load (std::memory_order_relaxed);
-        for (int i = old; i < newSize; ++i)
+        for (int i = old < 0 ? 0 : old; i < newSize; ++i)
             sections[i] = Section();
         count.store (newSize, std::memory_order_release);
     }

@@ -16,18 +16,25 @@ constexpr double piSquared = 9.869604401089358;
 // ln 10 / 20: decibels to a natural-log exponent.
 constexpr double decibelsToNepers = 0.1151292546497023;
 
-double limitFrequency (double f) noexcept
+double limitFrequency (double f, double highest = maxDesignFrequency) noexcept
 {
     if (! (f >= minDesignFrequency)) // also catches NaN
         return minDesignFrequency;
-    return f > maxDesignFrequency ? maxDesignFrequency : f;
+    return f > highest ? highest : f;
 }
 } // namespace
 
 //==============================================================================
 void designMatchedBell (Biquad& s, double f, double q, double gain) noexcept
 {
-    f = limitFrequency (f);
+    s = Biquad();
+    if (! (gain > 0.0 && q > 0.0) || gain == 1.0 || ! std::isfinite (gain) || ! std::isfinite (q))
+    {
+        s.b0 = 0.0; // D = 0: the band leaves the signal alone
+        return;
+    }
+
+    f = limitFrequency (f, maxBellFrequency);
     const double G = gain;
     const double w = twoPi * f;
     const double K = 1.0 / std::tan (0.5 * w);
@@ -51,7 +58,6 @@ void designMatchedBell (Biquad& s, double f, double q, double gain) noexcept
     const double K2 = K * K;
     const double M = (K2 + T * K + R) * (G - 1.0);
 
-    s = Biquad();
     s.b0 = K * ((S - 1.0) * K + Y - T) / M;
     s.b1 = -2.0 * K2 * (S - 1.0) / M;
     s.b2 = K * ((S - 1.0) * K + T - Y) / M;

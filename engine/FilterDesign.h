@@ -16,6 +16,11 @@ namespace vell
     beyond it are limited to this value. */
 constexpr double maxDesignFrequency = 0.49;
 
+/** Highest normalised centre of the matched bell. Its closed form holds up to
+    about 0.39 for the widest bells (Q 0.05) and loses its square roots above;
+    the callers stay at or below a quarter of the rate, and so does the design. */
+constexpr double maxBellFrequency = 0.25;
+
 /** Lowest normalised frequency a design accepts (a zero or negative
     frequency has no section). */
 constexpr double minDesignFrequency = 1.0e-7;
@@ -39,7 +44,9 @@ struct AnalogSectionList
     boost magnitude gain (gain ≠ 1): 1 + (gain − 1)·D is the bell, with gain
     1 at DC, exactly gain at the centre and, at the Nyquist frequency, the
     magnitude the analog bell has there. Writes the whole section (state
-    cleared). f is limited to minDesignFrequency..maxDesignFrequency. */
+    cleared). f is limited to minDesignFrequency..maxBellFrequency. A gain of
+    exactly 1, a gain or Q that is not positive, or a value that is not a
+    number has no bell: D is then zero (the neutral band). */
 void designMatchedBell (Biquad& section, double f, double q, double gain) noexcept;
 
 /** Bilinear transform of an analog prototype whose 1 rad/s is placed exactly
