@@ -72,10 +72,15 @@ bool AnalyserFft::prepare (uint32_t n)
     return true;
 }
 
-bool AnalyserFft::pushSample (float sample, const float* window) noexcept
+bool AnalyserFft::write (const double* source, int stride, uint32_t count, const float* window) noexcept
 {
-    input[position] = sample * window[position];
-    if (++position < size)
+    float* in = input.data() + position;
+    const float* w = window + position;
+    for (uint32_t i = 0; i < count; ++i)
+        in[i] = static_cast<float> (source[i * uint32_t (stride)]) * w[i];
+
+    position += count;
+    if (position < size)
         return false;
 
     RealFft::transform (*fft.get(), input.data(), output.data(), work.data());
@@ -98,21 +103,30 @@ void FramePair::clearPositions() noexcept
     countdown = first.size / 2;
 }
 
-bool FramePair::pushSample (float sample, const float* window) noexcept
+uint32_t FramePair::samplesToNextEvent() const noexcept
 {
-    if (first.position == first.size - 1)
-        lastCompleted = 0;
-    bool completed = first.pushSample (sample, window);
+    const uint32_t untilFirst = first.size - first.position;
+    return std::min (untilFirst, countdown > 0 ? countdown : second.size - second.position);
+}
 
+bool FramePair::push (const double* source, int stride, uint32_t count, const float* window) noexcept
+{
+    bool completed = false;
+    if (first.write (source, stride, count, window))
+    {
+        lastCompleted = 0;
+        completed = true;
+    }
+
+    // The second frame starts half a frame later; count never crosses its start.
     if (countdown > 0)
     {
-        --countdown;
+        countdown -= count;
     }
-    else
+    else if (second.write (source, stride, count, window))
     {
-        if (second.position == second.size - 1)
-            lastCompleted = 1;
-        completed = second.pushSample (sample, window) || completed;
+        lastCompleted = 1;
+        completed = true;
     }
     return completed;
 }
@@ -259,6 +273,7 @@ bool SpectrumAnalyser::prepare (double newSampleRate)
 void SpectrumAnalyser::setAllLevels (double levelDb) noexcept
 {
     bandLevelsDb.fill (levelDb);
+    bandsStale = true;
     smoothedLevelsDb.fill (levelDb);
     smoothing.fill ({ levelDb, levelDb, levelDb, levelDb });
 }
@@ -266,29 +281,38 @@ void SpectrumAnalyser::setAllLevels (double levelDb) noexcept
 //==============================================================================
 void SpectrumAnalyser::pushStereo (const double* interleaved, int numFrames) noexcept
 {
-    if (transformSize == 0)
-        return;
-
-    const float* w = window.data();
-    for (int i = 0; i < numFrames; ++i)
-    {
-        const bool completed = pairs[0].pushSample (static_cast<float> (interleaved[2 * i]), w);
-        pairs[1].pushSample (static_cast<float> (interleaved[2 * i + 1]), w);
-        if (completed)
-            publish (true);
-    }
-    afterChunk (numFrames);
+    feed<2> (interleaved, numFrames);
 }
 
 void SpectrumAnalyser::pushMono (const double* samples, int numFrames) noexcept
 {
-    if (transformSize == 0)
+    feed<1> (samples, numFrames);
+}
+
+template <int Channels>
+void SpectrumAnalyser::feed (const double* source, int numFrames) noexcept
+{
+    if (transformSize == 0 || numFrames <= 0)
         return;
 
-    const float* w = window.data();
-    for (int i = 0; i < numFrames; ++i)
-        if (pairs[0].pushSample (static_cast<float> (samples[i]), w))
-            publish (false);
+    // The chunk is cut where a frame completes or the second frames start, so
+    // every run is a plain multiply-and-store, and a completed frame is
+    // published right after the sample that completed it.
+    uint32_t done = 0;
+    const auto total = static_cast<uint32_t> (numFrames);
+    while (done < total)
+    {
+        uint32_t run = total - done;
+        for (int c = 0; c < Channels; ++c)
+            run = std::min (run, pairs[c].samplesToNextEvent());
+
+        const bool completed = pairs[0].push (source + Channels * done, Channels, run, window.data());
+        if (Channels == 2)
+            pairs[1].push (source + Channels * done + 1, Channels, run, window.data());
+        if (completed)
+            publish (Channels == 2);
+        done += run;
+    }
     afterChunk (numFrames);
 }
 
@@ -322,10 +346,17 @@ void SpectrumAnalyser::updateDisplay() noexcept
         {
             computeBinPowers();
             newFrame = false;
+            bandsStale = true;
         }
     }
 
-    integrateBands();
+    // The band levels are a function of binPowers alone, so they are worked
+    // out again only when those changed or the levels were cleared.
+    if (bandsStale)
+    {
+        integrateBands();
+        bandsStale = false;
+    }
 
     const std::lock_guard<AnalyserLock> guard (lock);
     for (size_t i = 0; i < size_t (numBands); ++i)

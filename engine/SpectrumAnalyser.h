@@ -52,9 +52,11 @@ struct AnalyserFft
         supported transform length or the memory is not there. */
     bool prepare (uint32_t n);
 
-    /** Stores one windowed sample; true when it filled the frame, which has
-        then been transformed into `output`. */
-    bool pushSample (float sample, const float* window) noexcept;
+    /** Stores `count` windowed samples taken every `stride` values of
+        `source`; `count` must not run past the end of the frame. True when
+        they filled it, in which case it has been transformed into `output`
+        and the position is back at 0. */
+    bool write (const double* source, int stride, uint32_t count, const float* window) noexcept;
 };
 
 /** The two half-overlapping frames of one channel. */
@@ -67,8 +69,13 @@ struct FramePair
     bool prepare (uint32_t n);
     void clearPositions() noexcept;
 
-    /** Feeds both frames; true when either completed a frame on this sample. */
-    bool pushSample (float sample, const float* window) noexcept;
+    /** Samples that can be fed before one of the frames completes or the
+        second frame starts (at least 1). */
+    uint32_t samplesToNextEvent() const noexcept;
+
+    /** Feeds `count` samples (no more than samplesToNextEvent) to both frames
+        as they are due; true when either frame completed on the last one. */
+    bool push (const double* source, int stride, uint32_t count, const float* window) noexcept;
 
     const float* latestOutput() const noexcept { return (lastCompleted == 0 ? first : second).output.data(); }
 };
@@ -161,6 +168,8 @@ private:
         double x1, x2, y1, y2;
     };
 
+    template <int Channels>
+    void feed (const double* source, int numFrames) noexcept;
     void publish (bool stereo) noexcept;
     void updateDisplay() noexcept;
     void computeBinPowers() noexcept;
@@ -174,6 +183,7 @@ private:
     double resolution = 4.5;
 
     bool newFrame = false;
+    bool bandsStale = false; // the band levels no longer match binPowers
     AlignedArray<float> published[2];
     bool twoChannels = false;
     mutable AnalyserLock lock;
