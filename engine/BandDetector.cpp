@@ -1,5 +1,6 @@
 #include "engine/BandDetector.h"
 
+#include "engine/FilterDesign.h"
 #include "engine/OnePole.h"
 
 #include <cmath>
@@ -48,23 +49,17 @@ double normalisedTimeFrequency (double ms, double rate) noexcept
 template <int Channels>
 void PowerSmoother<Channels>::designBessel (double f) noexcept
 {
-    clear();
+    ThirdOrderSection designed;
+    designBesselLowpass3 (designed, f);
+    b0 = designed.b0;
+    b1 = designed.b1;
+    b2 = designed.b2;
+    b3 = designed.b3;
     a0 = 1.0;
-    if (! (f < 0.5))
-    {
-        b0 = 1.0;
-        b1 = b2 = b3 = a1 = a2 = a3 = 0.0;
-        return;
-    }
-    // Prototype 15 / (s³ + 6s² + 15s + 15), its −3 dB point moved to 1 rad/s.
-    const double k = 1.75567236868121 / std::tan (3.141592653589793 * f);
-    const double k2 = k * k, k3 = k2 * k;
-    const double p = k3 + 6.0 * k2 + 15.0 * k + 15.0;
-    b0 = b3 = 15.0 / p;
-    b1 = b2 = 45.0 / p;
-    a1 = (3.0 * k3 + 6.0 * k2 - 15.0 * k - 45.0) / p;
-    a2 = (-3.0 * k3 + 6.0 * k2 + 15.0 * k - 45.0) / p;
-    a3 = (k3 - 6.0 * k2 + 15.0 * k - 15.0) / p;
+    a1 = designed.a1;
+    a2 = designed.a2;
+    a3 = designed.a3;
+    clear();
 }
 
 template <int Channels>

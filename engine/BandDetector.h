@@ -8,9 +8,9 @@
 namespace vell
 {
 
-/** Third-order low-pass smoothing the squared side-chain, with its state per
-    channel and one set of coefficients: y = b0·x + b1·x1 + b2·x2 + b3·x3
-    + a1·y1 + a2·y2 + a3·y3 (feedback added). */
+/** The third-order section smoothing the squared side-chain: the layout of
+    ThirdOrderSection with its state per channel and one set of coefficients,
+    y = b0·x + b1·x1 + b2·x2 + b3·x3 + a1·y1 + a2·y2 + a3·y3 (feedback added). */
 template <int Channels>
 struct PowerSmoother
 {
@@ -19,7 +19,7 @@ struct PowerSmoother
     double b0 = 1.0, b1 = 0.0, b2 = 0.0, b3 = 0.0;
     double a0 = 1.0, a1 = 0.0, a2 = 0.0, a3 = 0.0;
 
-    /** Third-order Bessel low-pass with its −3 dB point at the normalised
+    /** The Bessel low-pass of designBesselLowpass3 at the normalised
         frequency f; an identity from f = 0.5 on. Clears the state. */
     void designBessel (double f) noexcept;
     void clear() noexcept;

@@ -1,0 +1,163 @@
+#include "engine/DynamicsMeters.h"
+
+#include "engine/FastDecibels.h"
+#include "engine/OnePole.h"
+
+#include <cmath>
+
+namespace vell
+{
+
+namespace
+{
+constexpr double gainSmoothingHz = 318.30988618379064; // 0.5 ms
+constexpr double meterHz = 0.5305164769729844;         // 0.3 s
+constexpr double updateInterval = 32.0;                 // oversampled samples per update
+
+// Both meters show their value through a 0.3 s one-pole at the update rate.
+template <typename Meter>
+void setMeterOnePole (Meter& meter, double oversampledRate) noexcept
+{
+    const auto k = makePrewarpedOnePole (meterHz / (oversampledRate / updateInterval));
+    meter.meterB0 = k.b0;
+    meter.meterB1 = k.b1;
+    meter.meterA1 = k.a1;
+}
+
+int framesOf (int count) noexcept
+{
+    return count < 0 ? 0 : (count > maxChunkFrames ? maxChunkFrames : count);
+}
+} // namespace
+
+template <int Channels>
+GainMeter<Channels>::GainMeter() noexcept
+{
+    reset();
+}
+
+template <int Channels>
+void GainMeter<Channels>::prepare (double oversampledRate) noexcept
+{
+    const auto smooth = makePrewarpedOnePole (gainSmoothingHz / oversampledRate);
+    smoothB0 = smooth.b0;
+    smoothB1 = smooth.b1;
+    smoothA1 = smooth.a1;
+    setMeterOnePole (*this, oversampledRate);
+}
+
+template <int Channels>
+void GainMeter<Channels>::reset() noexcept
+{
+    for (int c = 0; c < Channels; ++c)
+        smoothX1[c] = smoothY1[c] = 1.0;
+    value = 0.0;
+}
+
+template <int Channels>
+void GainMeter<Channels>::update (const AudioChunk<Channels>& gain, bool expansion) noexcept
+{
+    const int n = framesOf (gain.count);
+    if (n == 0)
+        return;
+
+    double m = 0.0;
+    for (int c = 0; c < Channels; ++c)
+    {
+        double x1 = smoothX1[c], y1 = smoothY1[c];
+        double lowest = 0.0;
+        for (int i = 0; i < n; ++i)
+        {
+            const double x = gain.samples[i * Channels + c];
+            const double y = smoothB0 * x + smoothB1 * x1 + smoothA1 * y1;
+            x1 = x;
+            y1 = y;
+            lowest = (i == 0 || y < lowest) ? y : lowest;
+        }
+        smoothX1[c] = x1;
+        smoothY1[c] = y1;
+        m += lowest;
+    }
+    m *= 1.0 / Channels;
+
+    const double d = fastAmplitudeToDb (m);
+    const double smoothed = meterB0 * d + meterB1 * meterX1 + meterA1 * meterY1;
+    meterX1 = d;
+
+    // Attack direction at once, the way back smoothed.
+    const bool rises = d > value;
+    value = (rises == expansion) ? d : smoothed;
+    meterY1 = value;
+}
+
+template <int Channels>
+void GainMeter<Channels>::idle() noexcept
+{
+    if (value > gainMeterRestDb)
+    {
+        meterX1 = meterY1 = value = gainMeterRestDb;
+        return;
+    }
+    value = meterB0 * gainMeterRestDb + meterB1 * meterX1 + meterA1 * meterY1;
+    meterX1 = gainMeterRestDb;
+    meterY1 = value;
+}
+
+template <int Channels>
+void LevelMeter<Channels>::prepare (double oversampledRate) noexcept
+{
+    setMeterOnePole (*this, oversampledRate);
+}
+
+template <int Channels>
+void LevelMeter<Channels>::reset() noexcept
+{
+    for (int c = 0; c < Channels; ++c)
+        smoothX1[c] = smoothY1[c] = 0.0;
+    meterX1 = meterY1 = value = levelMeterFloorDb;
+}
+
+template <int Channels>
+void LevelMeter<Channels>::update (const AudioChunk<Channels>& level) noexcept
+{
+    const int n = framesOf (level.count);
+    if (n == 0)
+        return;
+
+    double sum = 0.0;
+    for (int i = 0; i < n * Channels; ++i)
+        sum += level.samples[i];
+    const double a = std::abs (sum / (n * Channels)); // mean of the channels' means
+
+    const double d = a < 1.0e-10 ? levelMeterFloorDb : std::log (a) * 8.685889638065035;
+    if (value > d)
+    {
+        value = meterB0 * d + meterB1 * meterX1 + meterA1 * meterY1;
+        meterX1 = d;
+        meterY1 = value;
+    }
+    else
+    {
+        meterX1 = meterY1 = value = d;
+    }
+}
+
+template <int Channels>
+void LevelMeter<Channels>::idle() noexcept
+{
+    if (value > levelMeterFloorDb)
+    {
+        value = meterB0 * levelMeterFloorDb + meterB1 * meterX1 + meterA1 * meterY1;
+        meterX1 = levelMeterFloorDb;
+        meterY1 = value;
+        return;
+    }
+    meterX1 = meterY1 = value = levelMeterFloorDb;
+}
+
+template struct GainMeter<1>;
+template struct GainMeter<2>;
+template struct LevelMeter<1>;
+template struct LevelMeter<2>;
+
+} // namespace vell
