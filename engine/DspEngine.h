@@ -1,0 +1,142 @@
+#pragma once
+
+#include "engine/EngineTypes.h"
+#include "engine/Oversampling.h"
+#include "engine/OutputStage.h"
+#include "engine/ProcessingChain.h"
+
+namespace vell
+{
+
+/** The change flags of one of the editor's curve slots. The frequency list
+    and its grid join with the response evaluation. */
+struct ResponseGrid
+{
+    uint8_t curveChanged = 0;
+    uint8_t thresholdCurveChanged = 0;
+};
+
+/** One complete processing chain: the two-channel variant (StereoEngine,
+    Stereo and Dual Mono) or the one-channel variant (MonoEngine, every other
+    mode and one-channel buses). Both are always prepared and set, so a change
+    of channel mode or bus layout needs no re-preparation. */
+template <int Channels>
+class EngineVariant
+{
+public:
+    using Chunk = AudioChunk<Channels>;
+
+    /** Frames of the oversampled working buffers. */
+    static constexpr int maxOversampledFrames = maxChunkFrames * maxOversamplingFactor;
+
+    EngineSettings settings;
+    ResponseGrid grids[2];
+    ProcessingChain<Channels> chain;
+    DelayLine dryDelay { Channels }; // delays the dry chunk by the chain's latency
+    SaturatorState saturators[Channels];
+    OversamplingStages<Channels> oversampler;
+    uint32_t chainLatency = 0;               // Lchain of the factor in use, host-rate samples
+    uint32_t reportedOversamplerLatency = 0; // Lchain of the "Precise" factor at this rate
+
+    /** Rate-dependent set-up for the current quality (see DspEngine::prepare). */
+    void prepare (double sampleRate);
+
+    /** Clears all signal history; coefficients, lengths and settings stay. */
+    void reset() noexcept;
+
+    /** The chain for one chunk, in place. separateSideChain: the detectors
+        listen to `sideChain` rather than to the signal itself. With the
+        pure-delay shortcut off the main interpolators always filter. */
+    void process (Chunk& main, const Chunk& sideChain, bool hostBypass, int analyserMode,
+                  bool separateSideChain) noexcept;
+
+    /** Output stage: saturator (quality 1), output gain and bypass crossfade. */
+    void processOutput (const Chunk& dry, Chunk& processed, bool hostBypass) noexcept
+    {
+        processOutputStage<Channels> (settings, saturators, dry, processed, hostBypass);
+    }
+
+    /** Up-samples n host-rate frames of the main signal to factor x n frames.
+        pureDelay: each stage only delays (keeping its history exactly as
+        filtering would), which is all a chain without dynamics needs. */
+    void upsampleMain (const double* in, int n, double* out, bool pureDelay) noexcept;
+    void upsampleSideChain (const double* in, int n, double* out) noexcept;
+
+    /** Decimates factor x n frames of the processed difference to n frames. */
+    void decimateDifference (double* difference, int n, double* out) noexcept;
+
+private:
+    void feedAnalyser (const Chunk& input, const Chunk& sideChain, int analyserMode,
+                       bool separateSideChain) noexcept;
+
+    // Where the analyser joins: its push and the host-rate side-chain
+    // weighting of the detector view. Nothing listens yet.
+    void pushToAnalyser (const Chunk&) noexcept {}
+    void weightForAnalyser (Chunk&) noexcept {}
+};
+
+using StereoEngine = EngineVariant<2>;
+using MonoEngine = EngineVariant<1>;
+
+/** The whole signal path of one plug-in instance. Owned by value by the
+    processor, which writes the fields directly from parameters and commands
+    between chunks; no lock, no virtual calls, nothing allocated while
+    processing except when a setter changes a delay length. */
+class DspEngine
+{
+public:
+    int32_t channelMode = channelModeStereo;
+    uint8_t externalSideChain = 0; // "Ext SC": detectors hear the host's side-chain
+    uint8_t monoEngineRan = 0;     // the last chunk went through the one-channel variant
+    uint8_t soloRequested = 0;
+    uint8_t bandSelected[4] = { 0, 0, 0, 0 };
+    StereoEngine stereoEngine;
+    MonoEngine monoEngine;
+    DelayLine otherChannelDelay { 1 }; // the channel a one-channel mode leaves untouched
+    DelayLine stereoLatencyPad { 2 };  // up to the reported latency when Eco runs less
+    DelayLine monoLatencyPad { 1 };
+
+    /** Chooses the factors for the rate and the current quality, sizes every
+        delay and recomputes the rate-dependent coefficients of both variants. */
+    void prepare (double sampleRate);
+
+    /** Clears all signal history of both variants and the engine's lines. */
+    void reset() noexcept;
+
+    /** Sizes the engine-level lines so every path has the reported latency. */
+    void alignLatencies();
+
+    /** The latency reported to the host: that of the "Precise" chain at the
+        current rate, in every quality. */
+    uint32_t latencySamples() const noexcept;
+
+    /** The one-channel variant is in use in Mono mode or when it ran last;
+        latency, editor commands and data answers address the variant in use. */
+    bool monoVariantInUse() const noexcept { return channelMode == channelModeMono || monoEngineRan; }
+
+    /** One two-channel chunk in place. sideChain is the main chunk itself when
+        the host gives no side-chain. analyserMode: AnalyserMode. */
+    void process (StereoChunk& main, const StereoChunk& sideChain, bool hostBypass, int analyserMode) noexcept;
+
+    /** One chunk of a one-channel bus in place. */
+    void processMonoBus (MonoChunk& main, const MonoChunk& sideChain, bool hostBypass, int analyserMode,
+                         bool sideChainSupplied) noexcept;
+};
+
+/** A chunk holding a not-a-number, an infinity or a magnitude of 100000 or
+    more would poison every recursive state behind it; such a chunk is
+    replaced by silence. Returns whether it was. */
+template <int Channels>
+inline bool silenceIfCorrupt (AudioChunk<Channels>& chunk) noexcept
+{
+    const int n = chunk.count * Channels;
+    bool bad = false;
+    for (int i = 0; i < n; ++i)
+        bad |= ! (chunk.samples[i] < 100000.0 && chunk.samples[i] > -100000.0);
+    if (bad)
+        for (int i = 0; i < n; ++i)
+            chunk.samples[i] = 0.0;
+    return bad;
+}
+
+} // namespace vell
