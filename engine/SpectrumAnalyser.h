@@ -136,6 +136,10 @@ public:
     /** Copies the 400 band centre frequencies in Hz, holding the lock. */
     void copyDisplayFrequencies (double* destination) const noexcept;
 
+    /** The band centre frequencies. They are fixed at construction, so the
+        engine may read them without the lock (to build its display grid). */
+    const std::array<double, numBands>& getDisplayFrequencies() const noexcept { return grid.frequencies; }
+
     /** Copies the 400 smoothed band levels in dB, holding the lock. */
     void copySmoothedLevelsDb (double* destination) const noexcept;
 
