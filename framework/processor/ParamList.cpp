@@ -1,5 +1,7 @@
 #include "framework/processor/ParamList.h"
 
+#include "framework/processor/LocalData.h"
+
 ParamList::ParamList (int capacityToUse)
     : capacity (juce::jmax (0, capacityToUse)),
       parameters ((size_t) juce::jmax (0, capacityToUse))
@@ -76,4 +78,62 @@ void GlobalParamList::writeValuesToXml (juce::XmlElement& root) const
             root.createNewChildElement (tag)->addTextElement (p.getText());
         }
     }
+}
+
+void GlobalParamList::loadFromFile (const juce::String& name)
+{
+    const juce::File file (getLocalDataFile (name));
+    fileName = name;
+    filePath = file.getFullPathName();
+
+    if (! file.existsAsFile())
+    {
+        if (saveToFile (name))
+            fileModTime = file.getLastModificationTime().toMilliseconds();
+        return;
+    }
+
+    const auto doc = parseConfigFile (file, false);
+    fileModTime = file.getLastModificationTime().toMilliseconds();
+
+    if (doc == nullptr || ! doc->getTagName().equalsIgnoreCase (configRootTag) || capacity == 0)
+        return;
+
+    for (int i = 0; i < capacity; ++i)
+    {
+        auto& p = getParameter (i);
+        if (&p == &invalidParameter)
+            continue;
+
+        if (auto* element = findChildIgnoringCase (*doc, p.getId()))
+            p.setFromText (element->getAllSubText().trim());
+    }
+}
+
+bool GlobalParamList::saveToFile (const juce::String& name)
+{
+    const juce::File folder (getLocalDataFile ({}));
+    if (! folder.isDirectory())
+        folder.createDirectory();
+    if (! folder.isDirectory())
+        return false;
+
+    const juce::File file (getLocalDataFile (name));
+    const ScopedDataFileLock lock (file);
+
+    auto doc = parseConfigFile (file, false);
+    if (doc == nullptr || ! doc->getTagName().equalsIgnoreCase (configRootTag))
+        doc = std::make_unique<juce::XmlElement> (configRootTag);
+
+    writeValuesToXml (*doc);
+    return writeConfigDocument (*doc, file);
+}
+
+bool GlobalParamList::save()
+{
+    if (! saveToFile (fileName))
+        return false;
+
+    fileModTime = juce::File (getLocalDataFile (fileName)).getLastModificationTime().toMilliseconds();
+    return true;
 }

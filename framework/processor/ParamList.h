@@ -53,6 +53,21 @@ public:
         its element children and only has its text replaced. */
     void writeValuesToXml (juce::XmlElement& root) const;
 
+    /** Sets the settings from the file (each from the text of the element
+        named by its id; others keep their values) and caches the file's path
+        and time. A missing file is written with the current values. */
+    void loadFromFile (const juce::String& name);
+
+    /** Writes the values into the file, keeping every other element in it
+        (other plug-ins of the maker keep theirs there). A missing, unreadable
+        or foreign file is replaced by a new document. False when the file
+        could not be written; the previous file is then intact. */
+    bool saveToFile (const juce::String& name);
+
+    /** saveToFile with fileName; on success caches the new file time so the
+        editor does not re-read its own write. */
+    bool save();
+
     juce::String fileName;
     juce::String filePath;
     juce::int64 fileModTime = 0;
