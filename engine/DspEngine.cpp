@@ -1,4 +1,5 @@
 #include "engine/DspEngine.h"
+#include "engine/HostRateHighPass.h"
 
 #include <cstring>
 
@@ -30,6 +31,10 @@ void EngineVariant<Channels>::prepare (double sampleRate)
 
     dryDelay.setLength (chainLatency);
 
+    // The analyser and its detector view run at the host rate.
+    analyser.prepare (sampleRate);
+    analyserWeighting.prepare (sampleRate);
+
     for (auto& s : saturators)
         s.prepare (sampleRate);
 
@@ -42,6 +47,7 @@ void EngineVariant<Channels>::reset() noexcept
 {
     chain.reset();
     dryDelay.clear();
+    analyserWeighting.reset();
     oversampler.reset();
     for (auto& s : saturators)
         s.reset();
@@ -64,7 +70,7 @@ void EngineVariant<Channels>::feedAnalyser (const Chunk& input, const Chunk& sid
     // What the detectors hear, as seen before any processing.
     Chunk view = (analyserMode == analyserModeSideChain && separateSideChain) ? sideChain : input;
     if (settings.internalSideChain)
-        weightForAnalyser (view);
+        analyserWeighting.process (view);
     pushToAnalyser (view);
 }
 
@@ -104,7 +110,7 @@ void EngineVariant<Channels>::process (Chunk& main, const Chunk& sideChain, bool
     }
 
     if (settings.quality == 0)
-        chain.processHostRateHighPass (main);
+        processHighPass (chain.highPass, main, chain.chainQuality[0]);
 
     Chunk dry;
     dry.count = n;

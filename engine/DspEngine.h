@@ -4,6 +4,8 @@
 #include "engine/Oversampling.h"
 #include "engine/OutputStage.h"
 #include "engine/ProcessingChain.h"
+#include "engine/SideChainWeighting.h"
+#include "engine/SpectrumAnalyser.h"
 
 namespace vell
 {
@@ -33,6 +35,8 @@ public:
     ResponseGrid grids[2];
     ProcessingChain<Channels> chain;
     DelayLine dryDelay { Channels }; // delays the dry chunk by the chain's latency
+    SpectrumAnalyser analyser;
+    SideChainWeighting<Channels> analyserWeighting; // host rate: the detector view of the analyser
     SaturatorState saturators[Channels];
     OversamplingStages<Channels> oversampler;
     uint32_t chainLatency = 0;               // Lchain of the factor in use, host-rate samples
@@ -69,10 +73,13 @@ private:
     void feedAnalyser (const Chunk& input, const Chunk& sideChain, int analyserMode,
                        bool separateSideChain) noexcept;
 
-    // Where the analyser joins: its push and the host-rate side-chain
-    // weighting of the detector view. Nothing listens yet.
-    void pushToAnalyser (const Chunk&) noexcept {}
-    void weightForAnalyser (Chunk&) noexcept {}
+    void pushToAnalyser (const Chunk& chunk) noexcept
+    {
+        if constexpr (Channels == 2)
+            analyser.pushStereo (chunk.samples, chunk.count);
+        else
+            analyser.pushMono (chunk.samples, chunk.count);
+    }
 };
 
 using StereoEngine = EngineVariant<2>;

@@ -50,6 +50,12 @@ struct ProcessingChain
     uint8_t selected[4] = { 0, 0, 0, 0 }; // which bands a solo lets through
     uint8_t stereoLinked = 0;        // two-channel variant: channel mode is Stereo
 
+    ProcessingChain() noexcept
+    {
+        initFilterBank (bandFilters);
+        initFilterBank (thresholdFilters);
+    }
+
     /** Whether any band runs dynamics or the wide band is on: decides the
         analyser's detector view and the interpolators' pure-delay shortcut.
         No band can be dynamic until the dynamics states join the chain. */
@@ -69,12 +75,6 @@ struct ProcessingChain
         lowPass.sections.clearStates();
         autoGainCurrent = (autoGainEnabled && ! delta && ! solo[0]) ? autoGainEstimate : 1.0;
     }
-
-    /** Eco quality runs the high-pass at the host rate on the input chunk,
-        before the dry copy is taken; the other qualities run it inside band
-        processing. The host-rate filter joins with the side-chain blocks;
-        until then the chunk passes unchanged. */
-    void processHostRateHighPass (Chunk&) noexcept {}
 
     /** Band processing of one sub-block of the oversampled signal, in place.
         Stand-in until band processing joins, for every band inactive and no

@@ -516,3 +516,109 @@ TEST (DspEngineGuard, CorruptChunksAreSilencedOnEveryBus)
     d.processMonoBlock (x.data(), 400);
     EXPECT_EQ (x[10 + d.engine.latencySamples()], 99999.0);
 }
+
+//==============================================================================
+// Analyser feed: which signal each analyser mode shows, before any processing.
+
+namespace
+{
+/** Smoothed analyser level in dB around frequency f (the loudest of the
+    nearby display bands). */
+double analyserLevelAround (const SpectrumAnalyser& analyser, double f)
+{
+    std::vector<double> freqs (SpectrumAnalyser::numBands), levels (SpectrumAnalyser::numBands);
+    analyser.copyDisplayFrequencies (freqs.data());
+    analyser.copySmoothedLevelsDb (levels.data());
+    double best = -1000.0;
+    for (size_t i = 0; i < freqs.size(); ++i)
+        if (std::abs (std::log (freqs[i] / f)) < 0.08)
+            best = std::max (best, levels[i]);
+    return best;
+}
+
+std::vector<double> sine (size_t n, double f, double amplitude, double rate = 44100.0)
+{
+    std::vector<double> v (n);
+    for (size_t i = 0; i < n; ++i)
+        v[i] = amplitude * std::sin (2.0 * pi * f * static_cast<double> (i) / rate);
+    return v;
+}
+} // namespace
+
+TEST (DspEngineAnalyser, EachModeFeedsItsSignal)
+{
+    struct Case
+    {
+        const char* what;
+        int analyserMode, sideChainMode;
+        bool capture;
+        double shown, hidden; // frequencies expected loud and absent
+    };
+    // Main input 1 kHz, side-chain 5 kHz.
+    const Case cases[] = {
+        { "In", analyserModeInput, 0, false, 1000.0, 5000.0 },
+        { "Out", analyserModeOutput, 1, false, 1000.0, 5000.0 },
+        { "SC, external", analyserModeSideChain, 1, false, 5000.0, 1000.0 },
+        { "SC, internal", analyserModeSideChain, 2, false, 1000.0, 5000.0 },
+        { "SC, external, capture", analyserModeSideChain, 1, true, 1000.0, 5000.0 },
+    };
+    const size_t frames = 44100 * 2;
+    const auto main = sine (frames, 1000.0, 0.5), side = sine (frames, 5000.0, 0.5);
+    for (bool oneChannel : { false, true })
+        for (const auto& c : cases)
+        {
+            EngineDriver d (44100.0, 2);
+            d.setChannelMode (oneChannel ? channelModeLeft : channelModeStereo);
+            d.setSideChainMode (c.sideChainMode);
+            for (auto* s : { &d.engine.stereoEngine.settings, &d.engine.monoEngine.settings })
+                s->analyserCapture = c.capture;
+            auto l = main, r = main;
+            d.processStereoBlock (l.data(), r.data(), static_cast<int> (frames), side.data(), side.data(), false,
+                                  c.analyserMode);
+            const auto& analyser = oneChannel ? d.engine.monoEngine.analyser : d.engine.stereoEngine.analyser;
+            const std::string where = std::string (c.what) + (oneChannel ? ", Left" : ", Stereo");
+            EXPECT_GT (analyserLevelAround (analyser, c.shown), -30.0) << where;
+            EXPECT_LT (analyserLevelAround (analyser, c.hidden), -90.0) << where;
+        }
+}
+
+TEST (DspEngineAnalyser, OffFeedsNothingAndIntScWeighsTheDetectorView)
+{
+    const size_t frames = 44100 * 2;
+    const auto bass = sine (frames, 50.0, 0.5);
+    double level[3] = {};
+    for (int sideChainMode : { 0, 2 })
+    {
+        EngineDriver d (44100.0, 2);
+        d.setSideChainMode (sideChainMode);
+        auto l = bass, r = bass;
+        d.processStereoBlock (l.data(), r.data(), static_cast<int> (frames), nullptr, nullptr, false, analyserModeSideChain);
+        level[sideChainMode] = analyserLevelAround (d.engine.stereoEngine.analyser, 50.0);
+    }
+    // "Int SC" weighs 50 Hz 9.2 dB down, "Int SC (Flat)" not at all.
+    EXPECT_NEAR (level[2] - level[0], 9.2, 0.3);
+
+    EngineDriver d (44100.0, 2);
+    auto l = bass, r = bass;
+    d.processStereoBlock (l.data(), r.data(), static_cast<int> (frames), nullptr, nullptr, false, analyserModeNone);
+    EXPECT_EQ (analyserLevelAround (d.engine.stereoEngine.analyser, 50.0), -200.0);
+}
+
+// Eco runs the high-pass at the host rate on the input, before the dry copy:
+// the whole output, dry path included, is high-passed.
+TEST (DspEngineEco, HighPassActsOnTheHostRateInputAndTheDryPath)
+{
+    EngineDriver d (44100.0, 0);
+    const double k = 1.0 / std::tan (pi * 1000.0 / 44100.0);
+    auto& hp = d.engine.stereoEngine.chain.highPass;
+    hp.single.b0 = k / (1.0 + k);
+    hp.single.b1 = -hp.single.b0;
+    hp.single.a1 = (k - 1.0) / (k + 1.0);
+    hp.kind = passFilterSingle;
+    std::vector<double> l (4000, 0.5), r (4000, -0.25);
+    d.processStereoBlock (l.data(), r.data(), 4000);
+    const uint32_t latency = d.engine.latencySamples();
+    EXPECT_NEAR (l[latency], 0.5 * k / (1.0 + k), 1e-9); // first output: b0 times the step
+    EXPECT_LT (std::abs (l.back()), 1e-9);
+    EXPECT_LT (std::abs (r.back()), 1e-9);
+}
