@@ -1,5 +1,7 @@
 #include "engine/HalfBandKernels.h"
 
+#include <type_traits>
+
 #if defined(__x86_64__) || defined(_M_X64) || defined(__SSE2__)
  #define VELL_X86_KERNELS 1
  #include <immintrin.h>
@@ -13,23 +15,24 @@ namespace halfband
 using BranchFn = void (*) (const double*, int, const double*, int, int, double, int,
                            const double*, double*, bool) noexcept;
 
-// Every kernel sums in four partial sums over steps of 16 doubles (len·C is a
-// multiple of 16).
+// Every kernel computes four neighbouring outputs at once, in steps of up to
+// eight taps (the padded branch length is a multiple of 16).
 
 namespace portable
 {
-inline void dotLanes (const double* a, const double* b, int len, double* lanes) noexcept
+template <int C>
+inline void dotLanes4 (const double* a, const double* b, int taps, double (*lanes)[2]) noexcept
 {
-    double s[4] = { 0.0, 0.0, 0.0, 0.0 };
-    for (int i = 0; i < len; i += 4)
+    for (int j = 0; j < 4; ++j)
     {
-        s[0] += a[i] * b[i];
-        s[1] += a[i + 1] * b[i + 1];
-        s[2] += a[i + 2] * b[i + 2];
-        s[3] += a[i + 3] * b[i + 3];
+        const double* x = b + C * (3 - j);
+        double s[4] = { 0.0, 0.0, 0.0, 0.0 };
+        for (int i = 0; i < taps * C; i += 4)
+            for (int m = 0; m < 4; ++m)
+                s[m] += a[i + m] * x[i + m];
+        lanes[j][0] = s[0] + s[2];
+        lanes[j][1] = s[1] + s[3];
     }
-    lanes[0] = s[0] + s[2];
-    lanes[1] = s[1] + s[3];
 }
 #include "engine/HalfBandKernels.inl"
 } // namespace portable
@@ -37,38 +40,135 @@ inline void dotLanes (const double* a, const double* b, int len, double* lanes) 
 #if VELL_X86_KERNELS
 namespace sse2
 {
-inline void dotLanes (const double* a, const double* b, int len, double* lanes) noexcept
+inline __m128d madd (__m128d acc, __m128d a, __m128d b) noexcept { return _mm_add_pd (acc, _mm_mul_pd (a, b)); }
+
+// Pairs: output j reads pair v + 3 − j at tap v. Two taps per step, each with
+// its own four sums, so eight independent additions are in flight; every
+// step loads two new pairs and reuses three.
+template <int C>
+inline typename std::enable_if<C == 2>::type
+dotLanes4 (const double* a, const double* b, int taps, double (*lanes)[2]) noexcept
 {
-    __m128d s0 = _mm_setzero_pd(), s1 = _mm_setzero_pd(), s2 = _mm_setzero_pd(), s3 = _mm_setzero_pd();
-    for (int i = 0; i < len; i += 8)
+    __m128d e0 = _mm_setzero_pd(), e1 = e0, e2 = e0, e3 = e0;
+    __m128d d0 = e0, d1 = e0, d2 = e0, d3 = e0;
+    __m128d b0 = _mm_load_pd (b), b1 = _mm_load_pd (b + 2), b2 = _mm_load_pd (b + 4);
+    for (int v = 0; v < taps; v += 2)
     {
-        s0 = _mm_add_pd (s0, _mm_mul_pd (_mm_load_pd (a + i), _mm_loadu_pd (b + i)));
-        s1 = _mm_add_pd (s1, _mm_mul_pd (_mm_load_pd (a + i + 2), _mm_loadu_pd (b + i + 2)));
-        s2 = _mm_add_pd (s2, _mm_mul_pd (_mm_load_pd (a + i + 4), _mm_loadu_pd (b + i + 4)));
-        s3 = _mm_add_pd (s3, _mm_mul_pd (_mm_load_pd (a + i + 6), _mm_loadu_pd (b + i + 6)));
+        const __m128d t0 = _mm_load_pd (a + 2 * v);
+        const __m128d t1 = _mm_load_pd (a + 2 * v + 2);
+        const __m128d b3 = _mm_load_pd (b + 2 * v + 6);
+        const __m128d b4 = _mm_load_pd (b + 2 * v + 8);
+        e3 = madd (e3, t0, b0); e2 = madd (e2, t0, b1); e1 = madd (e1, t0, b2); e0 = madd (e0, t0, b3);
+        d3 = madd (d3, t1, b1); d2 = madd (d2, t1, b2); d1 = madd (d1, t1, b3); d0 = madd (d0, t1, b4);
+        b0 = b2;
+        b1 = b3;
+        b2 = b4;
     }
-    _mm_storeu_pd (lanes, _mm_add_pd (_mm_add_pd (s0, s1), _mm_add_pd (s2, s3)));
+    _mm_storeu_pd (lanes[0], _mm_add_pd (e0, d0));
+    _mm_storeu_pd (lanes[1], _mm_add_pd (e1, d1));
+    _mm_storeu_pd (lanes[2], _mm_add_pd (e2, d2));
+    _mm_storeu_pd (lanes[3], _mm_add_pd (e3, d3));
+}
+
+// Single samples: output j reads b[i + 3 − j]. Four taps per step in two
+// halves with sums of their own; four new vectors loaded, two reused.
+template <int C>
+inline typename std::enable_if<C == 1>::type
+dotLanes4 (const double* a, const double* b, int taps, double (*lanes)[2]) noexcept
+{
+    __m128d e0 = _mm_setzero_pd(), e1 = e0, e2 = e0, e3 = e0;
+    __m128d d0 = e0, d1 = e0, d2 = e0, d3 = e0;
+    __m128d v0 = _mm_loadu_pd (b), v1 = _mm_loadu_pd (b + 1);
+    for (int i = 0; i < taps; i += 4)
+    {
+        const __m128d t0 = _mm_load_pd (a + i);
+        const __m128d t1 = _mm_load_pd (a + i + 2);
+        const __m128d v2 = _mm_loadu_pd (b + i + 2);
+        const __m128d v3 = _mm_loadu_pd (b + i + 3);
+        const __m128d v4 = _mm_loadu_pd (b + i + 4);
+        const __m128d v5 = _mm_loadu_pd (b + i + 5);
+        e3 = madd (e3, t0, v0); e2 = madd (e2, t0, v1); e1 = madd (e1, t0, v2); e0 = madd (e0, t0, v3);
+        d3 = madd (d3, t1, v2); d2 = madd (d2, t1, v3); d1 = madd (d1, t1, v4); d0 = madd (d0, t1, v5);
+        v0 = v4;
+        v1 = v5;
+    }
+    _mm_storeu_pd (lanes[0], _mm_add_pd (e0, d0));
+    _mm_storeu_pd (lanes[1], _mm_add_pd (e1, d1));
+    _mm_storeu_pd (lanes[2], _mm_add_pd (e2, d2));
+    _mm_storeu_pd (lanes[3], _mm_add_pd (e3, d3));
 }
 #include "engine/HalfBandKernels.inl"
 } // namespace sse2
 
 #pragma GCC push_options
 #pragma GCC target("avx2,fma")
+// Fused multiply-adds only where written: a contraction the compiler picks
+// could differ between the unrolled outputs of a group and a lone output,
+// and the samples would then depend on how a stream is split into calls.
+#pragma GCC optimize("fp-contract=off")
 namespace avx2
 {
-inline void dotLanes (const double* a, const double* b, int len, double* lanes) noexcept
+// Lanes 0 and 2 of a four-lane sum hold even indices, 1 and 3 odd ones.
+inline void storeHalves (double* lanes, __m256d s) noexcept
 {
-    __m256d s0 = _mm256_setzero_pd(), s1 = _mm256_setzero_pd(), s2 = _mm256_setzero_pd(), s3 = _mm256_setzero_pd();
-    for (int i = 0; i < len; i += 16)
-    {
-        s0 = _mm256_fmadd_pd (_mm256_load_pd (a + i), _mm256_loadu_pd (b + i), s0);
-        s1 = _mm256_fmadd_pd (_mm256_load_pd (a + i + 4), _mm256_loadu_pd (b + i + 4), s1);
-        s2 = _mm256_fmadd_pd (_mm256_load_pd (a + i + 8), _mm256_loadu_pd (b + i + 8), s2);
-        s3 = _mm256_fmadd_pd (_mm256_load_pd (a + i + 12), _mm256_loadu_pd (b + i + 12), s3);
-    }
-    const __m256d s = _mm256_add_pd (_mm256_add_pd (s0, s1), _mm256_add_pd (s2, s3));
-    // Lanes 0 and 2 hold even indices, 1 and 3 odd ones.
     _mm_storeu_pd (lanes, _mm_add_pd (_mm256_castpd256_pd128 (s), _mm256_extractf128_pd (s, 1)));
+}
+
+// Two pairs per vector: output j reads b[i + 2·(3 − j)]. Four taps per step
+// in two halves with sums of their own; four new vectors loaded, two reused.
+template <int C>
+inline typename std::enable_if<C == 2>::type
+dotLanes4 (const double* a, const double* b, int taps, double (*lanes)[2]) noexcept
+{
+    __m256d e0 = _mm256_setzero_pd(), e1 = e0, e2 = e0, e3 = e0;
+    __m256d d0 = e0, d1 = e0, d2 = e0, d3 = e0;
+    __m256d v0 = _mm256_loadu_pd (b), v1 = _mm256_loadu_pd (b + 2);
+    for (int i = 0; i < 2 * taps; i += 8)
+    {
+        const __m256d t0 = _mm256_load_pd (a + i);
+        const __m256d t1 = _mm256_load_pd (a + i + 4);
+        const __m256d v2 = _mm256_loadu_pd (b + i + 4);
+        const __m256d v3 = _mm256_loadu_pd (b + i + 6);
+        const __m256d v4 = _mm256_loadu_pd (b + i + 8);
+        const __m256d v5 = _mm256_loadu_pd (b + i + 10);
+        e3 = _mm256_fmadd_pd (t0, v0, e3); e2 = _mm256_fmadd_pd (t0, v1, e2);
+        e1 = _mm256_fmadd_pd (t0, v2, e1); e0 = _mm256_fmadd_pd (t0, v3, e0);
+        d3 = _mm256_fmadd_pd (t1, v2, d3); d2 = _mm256_fmadd_pd (t1, v3, d2);
+        d1 = _mm256_fmadd_pd (t1, v4, d1); d0 = _mm256_fmadd_pd (t1, v5, d0);
+        v0 = v4;
+        v1 = v5;
+    }
+    storeHalves (lanes[0], _mm256_add_pd (e0, d0));
+    storeHalves (lanes[1], _mm256_add_pd (e1, d1));
+    storeHalves (lanes[2], _mm256_add_pd (e2, d2));
+    storeHalves (lanes[3], _mm256_add_pd (e3, d3));
+}
+
+// Single samples: output j reads b[i + 3 − j]; eight taps per step in two
+// halves with sums of their own.
+template <int C>
+inline typename std::enable_if<C == 1>::type
+dotLanes4 (const double* a, const double* b, int taps, double (*lanes)[2]) noexcept
+{
+    __m256d e0 = _mm256_setzero_pd(), e1 = e0, e2 = e0, e3 = e0;
+    __m256d d0 = e0, d1 = e0, d2 = e0, d3 = e0;
+    for (int i = 0; i < taps; i += 8)
+    {
+        const __m256d t0 = _mm256_load_pd (a + i);
+        const __m256d t1 = _mm256_load_pd (a + i + 4);
+        e3 = _mm256_fmadd_pd (t0, _mm256_loadu_pd (b + i), e3);
+        e2 = _mm256_fmadd_pd (t0, _mm256_loadu_pd (b + i + 1), e2);
+        e1 = _mm256_fmadd_pd (t0, _mm256_loadu_pd (b + i + 2), e1);
+        e0 = _mm256_fmadd_pd (t0, _mm256_loadu_pd (b + i + 3), e0);
+        d3 = _mm256_fmadd_pd (t1, _mm256_loadu_pd (b + i + 4), d3);
+        d2 = _mm256_fmadd_pd (t1, _mm256_loadu_pd (b + i + 5), d2);
+        d1 = _mm256_fmadd_pd (t1, _mm256_loadu_pd (b + i + 6), d1);
+        d0 = _mm256_fmadd_pd (t1, _mm256_loadu_pd (b + i + 7), d0);
+    }
+    storeHalves (lanes[0], _mm256_add_pd (e0, d0));
+    storeHalves (lanes[1], _mm256_add_pd (e1, d1));
+    storeHalves (lanes[2], _mm256_add_pd (e2, d2));
+    storeHalves (lanes[3], _mm256_add_pd (e3, d3));
 }
 #include "engine/HalfBandKernels.inl"
 } // namespace avx2

@@ -1,45 +1,57 @@
 // Kernel loops shared by every instruction set: included by
-// HalfBandKernels.cpp once per set, after it has defined dotLanes() (sums of
-// the even and the odd lanes of a dot product of len·C doubles).
+// HalfBandKernels.cpp once per set, after it has defined
+//   dotLanes4<C> (a, b, taps, lanes): for four neighbouring outputs at once
+//     (output j's frames start C·(3 − j) doubles after b), the sums of the
+//     even and of the odd lanes of the dot product of taps·C doubles, so that
+//     every tap and most history values are loaded once for four outputs.
+
+template <int C>
+inline void emitOutput (int k, const double* lanes, double centre, const double* mid,
+                        double* output, bool interpolating) noexcept
+{
+    if (C == 2)
+    {
+        if (interpolating)
+        {
+            output[4 * k + 0] = centre * mid[0];
+            output[4 * k + 1] = centre * mid[C - 1];
+            output[4 * k + 2] = lanes[0];
+            output[4 * k + 3] = lanes[1];
+        }
+        else
+        {
+            output[2 * k + 0] = lanes[0] + centre * mid[0];
+            output[2 * k + 1] = lanes[1] + centre * mid[C - 1];
+        }
+    }
+    else
+    {
+        const double sum = lanes[0] + lanes[1];
+        if (interpolating)
+        {
+            output[2 * k] = centre * mid[0];
+            output[2 * k + 1] = sum;
+        }
+        else
+            output[k] = sum + centre * mid[0];
+    }
+}
 
 template <int C>
 void branchOutputsImpl (const double* taps, int len, const double* hist, int newest, int n,
                         double centre, int centreOffset, const double* centreHist,
                         double* output, bool interpolating) noexcept
 {
-    for (int k = 0; k < n; ++k)
+    // Always in groups of four, the surplus outputs of the last group being
+    // dropped: every output is summed in the same order whatever the call
+    // sizes, so splitting a stream differently gives identical samples.
+    for (int k = 0; k < n; k += 4)
     {
-        const int p = newest - k;
-        double lanes[2];
-        dotLanes (taps, hist + p * C, len * C, lanes);
-        const double* mid = centreHist + (p + centreOffset) * C;
-
-        if (C == 2)
-        {
-            if (interpolating)
-            {
-                output[4 * k + 0] = centre * mid[0];
-                output[4 * k + 1] = centre * mid[1];
-                output[4 * k + 2] = lanes[0];
-                output[4 * k + 3] = lanes[1];
-            }
-            else
-            {
-                output[2 * k + 0] = lanes[0] + centre * mid[0];
-                output[2 * k + 1] = lanes[1] + centre * mid[C - 1];
-            }
-        }
-        else
-        {
-            const double sum = lanes[0] + lanes[1];
-            if (interpolating)
-            {
-                output[2 * k] = centre * mid[0];
-                output[2 * k + 1] = sum;
-            }
-            else
-                output[k] = sum + centre * mid[0];
-        }
+        double lanes[4][2];
+        dotLanes4<C> (taps, hist + (newest - k - 3) * C, len, lanes);
+        for (int j = 0; j < 4 && k + j < n; ++j)
+            emitOutput<C> (k + j, lanes[j], centre, centreHist + (newest - k - j + centreOffset) * C,
+                           output, interpolating);
     }
 }
 

@@ -11,7 +11,9 @@ namespace vell
 namespace
 {
 constexpr double pi = 3.141592653589793;
-constexpr int spareFrames = 32; // room below index 0 for one block of new frames
+// Room below index 0 for one block of new frames, plus the three frames the
+// kernels' last group of four outputs may read beyond the newest one.
+constexpr int spareFrames = 36;
 
 int branchLengthFor (int taps) noexcept { return taps / 2 + ((taps / 2) & 1); }
 

@@ -258,7 +258,7 @@ TEST (Oversampling, OutputDoesNotDependOnCallSizes)
                 done += n;
             }
             for (size_t i = 0; i < out.size(); ++i)
-                ASSERT_EQ (out[i], expected[i]) << "frame " << i / 2;
+                ASSERT_EQ (out[i], expected[i]) << "frame " << i / 2 << " split " << split[0];
         }
     }
 }
