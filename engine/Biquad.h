@@ -11,6 +11,10 @@
 #include <atomic>
 #include <cstddef>
 
+#if defined(__SSE2__)
+ #include <emmintrin.h>
+#endif
+
 namespace vell
 {
 
@@ -92,9 +96,30 @@ inline void processBiquad (Biquad& s, double* samples, int count) noexcept
     s.x1 = x1; s.x2 = x2; s.y1 = y1; s.y2 = y2;
 }
 
-/** Runs a two-channel section in place over count interleaved (left, right) frames. */
+/** Runs a two-channel section in place over count interleaved (left, right)
+    frames, both channels side by side in one two-lane operation. */
 inline void processBiquad (StereoBiquad& s, double* frames, int count) noexcept
 {
+#if defined(__SSE2__)
+    const __m128d b0 = _mm_set1_pd (s.b0), b1 = _mm_set1_pd (s.b1), b2 = _mm_set1_pd (s.b2);
+    const __m128d a1 = _mm_set1_pd (s.a1), a2 = _mm_set1_pd (s.a2);
+    __m128d x1 = _mm_load_pd (s.x1), x2 = _mm_load_pd (s.x2);
+    __m128d y1 = _mm_load_pd (s.y1), y2 = _mm_load_pd (s.y2);
+    for (int i = 0; i < count; ++i)
+    {
+        const __m128d x = _mm_loadu_pd (frames + 2 * i);
+        // Same order of operations as the one-channel form.
+        __m128d y = _mm_add_pd (_mm_mul_pd (b0, x), _mm_mul_pd (b1, x1));
+        y = _mm_add_pd (y, _mm_mul_pd (b2, x2));
+        y = _mm_add_pd (y, _mm_mul_pd (a1, y1));
+        y = _mm_add_pd (y, _mm_mul_pd (a2, y2));
+        x2 = x1; x1 = x;
+        y2 = y1; y1 = y;
+        _mm_storeu_pd (frames + 2 * i, y);
+    }
+    _mm_store_pd (s.x1, x1); _mm_store_pd (s.x2, x2);
+    _mm_store_pd (s.y1, y1); _mm_store_pd (s.y2, y2);
+#else
     for (int c = 0; c < 2; ++c)
     {
         double x1 = s.x1[c], x2 = s.x2[c], y1 = s.y1[c], y2 = s.y2[c];
@@ -108,6 +133,7 @@ inline void processBiquad (StereoBiquad& s, double* frames, int count) noexcept
         }
         s.x1[c] = x1; s.x2[c] = x2; s.y1[c] = y1; s.y2[c] = y2;
     }
+#endif
 }
 
 //==============================================================================
