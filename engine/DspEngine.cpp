@@ -27,7 +27,7 @@ void EngineVariant<Channels>::prepare (double sampleRate)
     chainLatency = static_cast<uint32_t> (oversampler.latencySamples());
     chain.chainQuality[0] = chain.chainQuality[1] = quality;
     chain.ecoFactor = (quality == 0) ? static_cast<double> (settings.oversamplingFactor) : 1.0;
-    chain.oversampledRate = settings.oversamplingFactor * sampleRate;
+    chain.prepare (settings.oversamplingFactor * sampleRate);
 
     dryDelay.setLength (chainLatency);
 
@@ -210,6 +210,7 @@ void DspEngine::processMonoBus (MonoChunk& main, const MonoChunk& sideChain, boo
 {
     // One-channel buses get the same guard as two-channel ones: a single
     // not-a-number would otherwise stay in the filters until the next reset.
+    limitCount (main);
     silenceIfCorrupt (main);
     monoEngineRan = 1;
     if (sideChainSupplied)
@@ -229,6 +230,7 @@ void DspEngine::processMonoBus (MonoChunk& main, const MonoChunk& sideChain, boo
 void DspEngine::process (StereoChunk& main, const StereoChunk& sideChainIn, bool hostBypass,
                          int analyserMode) noexcept
 {
+    limitCount (main);
     const int n = main.count;
     silenceIfCorrupt (main);
 

@@ -130,6 +130,13 @@ public:
                          bool sideChainSupplied) noexcept;
 };
 
+/** A count outside 0..32 would run past the chunk's frames: it is limited. */
+template <int Channels>
+inline void limitCount (AudioChunk<Channels>& chunk) noexcept
+{
+    chunk.count = chunk.count < 0 ? 0 : (chunk.count > maxChunkFrames ? maxChunkFrames : chunk.count);
+}
+
 /** A chunk holding a not-a-number, an infinity or a magnitude of 100000 or
     more would poison every recursive state behind it; such a chunk is
     replaced by silence. Returns whether it was. */

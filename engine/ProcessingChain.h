@@ -56,13 +56,21 @@ struct ProcessingChain
         initFilterBank (thresholdFilters);
     }
 
+    /** Rate-dependent set-up at the oversampled rate, called by the variant's
+        prepare. The detectors, the band-measure and auto-gain grids, the
+        oversampled-rate side-chain weighting, the meters, the tracker and the
+        six 20 Hz smoothers are prepared here once they join the chain. */
+    void prepare (double rate) noexcept { oversampledRate = rate; }
+
     /** Whether any band runs dynamics or the wide band is on: decides the
         analyser's detector view and the interpolators' pure-delay shortcut.
         No band can be dynamic until the dynamics states join the chain. */
     bool anyDynamics() const noexcept { return false; }
 
     /** Clears every running filter state; coefficients stay. The auto gain
-        restarts from its estimate unless delta or solo is heard. */
+        restarts from its estimate unless delta or solo is heard. (Joining:
+        the detectors, weighting and smoothers are cleared here, the gain
+        smoothers jump to their targets.) */
     void reset() noexcept
     {
         for (auto* bank : { &bandFilters, &thresholdFilters })

@@ -517,6 +517,21 @@ TEST (DspEngineGuard, CorruptChunksAreSilencedOnEveryBus)
     EXPECT_EQ (x[10 + d.engine.latencySamples()], 99999.0);
 }
 
+TEST (DspEngineGuard, CountsBeyondTheChunkAreLimited)
+{
+    EngineDriver d (44100.0, 1);
+    StereoChunk stereo;
+    stereo.count = 1000;
+    d.engine.process (stereo, stereo, false, analyserModeOutput);
+    EXPECT_EQ (stereo.count, maxChunkFrames);
+    MonoChunk mono;
+    mono.count = -5;
+    mono.samples[0] = 0.25;
+    d.engine.processMonoBus (mono, mono, false, analyserModeOutput, false);
+    EXPECT_EQ (mono.count, 0);
+    EXPECT_EQ (mono.samples[0], 0.25);
+}
+
 //==============================================================================
 // Analyser feed: which signal each analyser mode shows, before any processing.
 
