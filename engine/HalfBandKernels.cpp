@@ -184,7 +184,7 @@ struct KernelSet
     const char* name;
 };
 
-KernelSet baselineKernels() noexcept
+constexpr KernelSet baselineKernels() noexcept
 {
 #if VELL_X86_KERNELS
     return { sse2::branchOutputsMono, sse2::branchOutputsStereo, "sse2" };
@@ -203,8 +203,11 @@ KernelSet widestKernels() noexcept
     return baselineKernels();
 }
 
-// Chosen before main() runs; the test hook changes it only between tests.
-KernelSet kernels = widestKernels();
+// Starts as the baseline (constant-initialised, so usable by any static
+// initialiser) and is widened before main() runs; the test hook changes it
+// only between tests.
+KernelSet kernels = baselineKernels();
+const bool widened = (kernels = widestKernels(), true);
 } // namespace
 
 template <>
