@@ -106,8 +106,8 @@ bool GlobalSettings::setValue (const juce::String& element, const juce::String& 
     const bool written = writeConfigDocument (*document, file);
     if (written)
         cacheFileStamp (file);
-    else
-        modTime = 0; // not saved: the next read takes the file again
+    else if (readConfigDocument (fileName, path, document)) // not saved: hold what the file holds
+        cacheFileStamp (file);
 
     ++changeCount;
     return written;

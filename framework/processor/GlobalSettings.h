@@ -37,7 +37,7 @@ public:
     /** Sets element/key to value and writes the file, unless the stored text
         already equals value. True only when the file was written. A failed
         write leaves the previous file as it was and is not kept as saved:
-        the next read takes the file's content again. */
+        the document goes back to what the file holds. */
     bool setValue (const juce::String& element, const juce::String& key, const juce::String& value);
 
     /** Re-reads the file when it changed (modification time or size) since

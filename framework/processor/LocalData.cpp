@@ -77,12 +77,17 @@ std::unique_ptr<juce::XmlElement> parseConfigFile (const juce::File& file, bool 
     return salvage ? salvageTruncated (text) : nullptr;
 }
 
-bool readConfigDocument (const juce::String& fileName, juce::String& pathOut, std::unique_ptr<juce::XmlElement>& doc)
+bool ensureLocalDataFolder()
 {
     const juce::File folder (getLocalDataFile ({}));
     if (! folder.isDirectory())
         folder.createDirectory();
-    if (! folder.isDirectory())
+    return folder.isDirectory();
+}
+
+bool readConfigDocument (const juce::String& fileName, juce::String& pathOut, std::unique_ptr<juce::XmlElement>& doc)
+{
+    if (! ensureLocalDataFolder())
         return false;
 
     const juce::File file (getLocalDataFile (fileName));
@@ -102,7 +107,28 @@ bool writeConfigDocument (const juce::XmlElement& root, const juce::File& file)
 {
     juce::XmlElement::TextFormat format;
     format.lineWrapLength = 255;
-    return root.writeTo (file, format);
+
+    juce::MemoryOutputStream text;
+    root.writeTo (text, format);
+
+    // The stream's own status misses a short write (a full disk or a size
+    // limit lets the first write through in part), so the written size is
+    // checked before the temporary file may replace the target.
+    juce::TemporaryFile temp (file, juce::TemporaryFile::useHiddenFile);
+    {
+        juce::FileOutputStream out (temp.getFile());
+        if (! out.openedOk() || ! out.write (text.getData(), text.getDataSize()))
+            return false;
+
+        out.flush();
+        if (out.getStatus().failed())
+            return false;
+    }
+
+    if (temp.getFile().getSize() != (juce::int64) text.getDataSize())
+        return false;
+
+    return temp.overwriteTargetFileWithTemporary();
 }
 
 juce::XmlElement* findChildIgnoringCase (const juce::XmlElement& parent, const juce::String& tag)

@@ -11,6 +11,9 @@
     An empty name gives the folder; otherwise the full path of that file. */
 juce::String getLocalDataFile (const juce::String& name);
 
+/** Creates the folder when missing; false when it still does not exist. */
+bool ensureLocalDataFolder();
+
 /** Name of the root element of every document of the folder. */
 extern const char* const configRootTag;
 

@@ -112,10 +112,7 @@ void GlobalParamList::loadFromFile (const juce::String& name)
 
 bool GlobalParamList::saveToFile (const juce::String& name)
 {
-    const juce::File folder (getLocalDataFile ({}));
-    if (! folder.isDirectory())
-        folder.createDirectory();
-    if (! folder.isDirectory())
+    if (! ensureLocalDataFolder())
         return false;
 
     const juce::File file (getLocalDataFile (name));
