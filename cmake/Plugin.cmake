@@ -7,6 +7,23 @@ juce_set_vst2_sdk_path(${CMAKE_SOURCE_DIR}/platform/vst2)
 
 set(VELL_FORMATS VST3 LV2 VST Standalone)
 
+# The JUCE settings every JUCE target of ours shares: no web view, no codecs
+# beyond WAV/AIFF (Debian's JUCE has no bundled FLAC/Ogg sources), no splash
+# screen (the project is GPLv3). JUCE_USE_CURL=0: without libcurl JUCE's URL
+# class still speaks plain HTTP through its own sockets on Linux, which is
+# what the update check needs, and the binaries stay free of libcurl.
+set(VELL_JUCE_DEFINITIONS
+    JUCE_WEB_BROWSER=0
+    JUCE_USE_CURL=0
+    JUCE_USE_FLAC=0
+    JUCE_USE_OGGVORBIS=0
+    JUCE_USE_MP3AUDIOFORMAT=0
+    JUCE_USE_LAME_AUDIO_FORMAT=0
+    JUCE_USE_WINDOWS_MEDIA_FORMAT=0
+    JUCE_DISPLAY_SPLASH_SCREEN=0
+    JUCE_REPORT_APP_USAGE=0
+    JUCE_MODAL_LOOPS_PERMITTED=0)
+
 # JUCE writes the LV2 manifest by loading the freshly linked plug-in in a
 # helper program, which constructs the processor. Run that helper with the
 # data folder redirected into the build tree so that a build never writes
@@ -43,6 +60,15 @@ juce_add_plugin(ZMKVell
 
 add_dependencies(ZMKVell_LV2 vell_lv2_turtle_dump)
 
+# The LV2 entry goes through our guard, which keeps unconnected side-chain
+# ports from reaching the wrapper as null pointers; JUCE's own entry is renamed.
+target_sources(ZMKVell_LV2 PRIVATE ${CMAKE_SOURCE_DIR}/platform/lv2/Lv2SideChainGuard.cpp)
+set_source_files_properties(${CMAKE_SOURCE_DIR}/platform/lv2/Lv2SideChainGuard.cpp PROPERTIES
+    COMPILE_OPTIONS "${VELL_WARNINGS}"
+    INCLUDE_DIRECTORIES "${_vell_module_path}/juce_audio_processors/format_types/LV2_SDK/lv2")
+set_source_files_properties("${_vell_module_path}/juce_audio_plugin_client/juce_audio_plugin_client_LV2.cpp"
+    PROPERTIES COMPILE_DEFINITIONS lv2_descriptor=juce_lv2_descriptor)
+
 file(GLOB VELL_FRAMEWORK_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/framework/processor/*.cpp)
 file(GLOB VELL_PROCESSOR_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/processor/*.cpp)
 target_sources(ZMKVell PRIVATE ${VELL_FRAMEWORK_SOURCES} ${VELL_PROCESSOR_SOURCES})
@@ -53,18 +79,12 @@ target_include_directories(ZMKVell PUBLIC ${CMAKE_SOURCE_DIR})
 
 target_compile_definitions(ZMKVell
     PUBLIC
-        JUCE_WEB_BROWSER=0
-        JUCE_USE_CURL=0
-        JUCE_USE_FLAC=0
-        JUCE_USE_OGGVORBIS=0
-        JUCE_USE_MP3AUDIOFORMAT=0
-        JUCE_USE_LAME_AUDIO_FORMAT=0
-        JUCE_USE_WINDOWS_MEDIA_FORMAT=0
-        JUCE_DISPLAY_SPLASH_SCREEN=0
-        JUCE_REPORT_APP_USAGE=0
+        ${VELL_JUCE_DEFINITIONS}
         JUCE_VST3_CAN_REPLACE_VST2=0
+        # The VST2 effect record carries version 202 (the wrapper takes the
+        # record's version from this when it is set).
+        JucePlugin_VSTChunkStructureVersion=202
         JUCE_STRICT_REFCOUNTEDPOINTER=1
-        JUCE_MODAL_LOOPS_PERMITTED=0
         # Debian's JUCE ignores the LV2URI argument above; the wrapper reads this.
         JucePlugin_LV2URI="https://quellwoodlabs.example/plugins/zmk-vell")
 

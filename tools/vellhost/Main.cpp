@@ -1,0 +1,213 @@
+// vellhost: renders audio through a built plug-in from the command line.
+#include "tools/vellhost/PluginHost.h"
+
+#include <iostream>
+
+namespace
+{
+const char* const usage =
+    "usage: vellhost PLUGIN [options]\n"
+    "  PLUGIN               a .vst3 bundle, a .lv2 bundle folder or a VST2 .so\n"
+    "  --out FILE.wav       render into this file (32-bit float WAV); without it\n"
+    "                       the plug-in is only loaded and described\n"
+    "  --in FILE.wav        input audio; without it a sine sweep at -12 dBFS is used\n"
+    "  --seconds S          length of the generated signal (default 2)\n"
+    "  --rate HZ            sample rate of the generated signal (default 48000)\n"
+    "  --channels 1|2       mono or stereo main bus (default: the input's, else 2)\n"
+    "  --sidechain FILE.wav feed this to the side-chain input\n"
+    "  --sidechain-test     feed a gated 100 Hz tone to the side-chain input\n"
+    "  --block N            block size in frames (default 512)\n"
+    "  --set ID=VALUE       set a parameter to a normalised value in [0, 1]\n"
+    "  --set-text ID=TEXT   set a parameter from its text, as the plug-in parses it\n"
+    "                       ID is the parameter's id as the format reports it, else\n"
+    "                       its name, else #INDEX; both options may be repeated\n"
+    "  --list-parameters    print every parameter's id, name and current text\n";
+
+struct Options
+{
+    juce::File plugin, input, output, sideChainFile;
+    bool sideChainTest = false, listParameters = false;
+    double seconds = 2.0, rate = 48000.0;
+    int channels = 0, block = 512;
+    juce::StringArray normalisedSets, textSets;
+};
+
+bool parse (const juce::StringArray& args, Options& o, juce::String& error)
+{
+    const auto cwd = juce::File::getCurrentWorkingDirectory();
+    for (int i = 0; i < args.size(); ++i)
+    {
+        const auto& a = args[i];
+        const auto value = [&] () -> juce::String {
+            if (i + 1 >= args.size())
+            {
+                error = a + " needs a value";
+                return {};
+            }
+            return args[++i];
+        };
+
+        if (a == "--out") o.output = cwd.getChildFile (value());
+        else if (a == "--in") o.input = cwd.getChildFile (value());
+        else if (a == "--sidechain") o.sideChainFile = cwd.getChildFile (value());
+        else if (a == "--sidechain-test") o.sideChainTest = true;
+        else if (a == "--seconds") o.seconds = value().getDoubleValue();
+        else if (a == "--rate") o.rate = value().getDoubleValue();
+        else if (a == "--channels") o.channels = value().getIntValue();
+        else if (a == "--block") o.block = value().getIntValue();
+        else if (a == "--set") o.normalisedSets.add (value());
+        else if (a == "--set-text") o.textSets.add (value());
+        else if (a == "--list-parameters") o.listParameters = true;
+        else if (a.startsWith ("--")) error = "unknown option " + a;
+        else if (o.plugin == juce::File()) o.plugin = cwd.getChildFile (a);
+        else error = "more than one plug-in given: " + a;
+
+        if (error.isNotEmpty())
+            return false;
+    }
+
+    if (o.plugin == juce::File()) error = "no plug-in given";
+    else if (o.block < 1 || o.block > 65536) error = "--block must be between 1 and 65536";
+    else if (o.channels != 0 && o.channels != 1 && o.channels != 2) error = "--channels must be 1 or 2";
+    else if (o.seconds <= 0.0 || o.seconds > 3600.0) error = "--seconds must be above 0 and at most 3600";
+    else if (o.rate < 8000.0 || o.rate > 384000.0) error = "--rate must be between 8000 and 384000";
+    return error.isEmpty();
+}
+
+bool applySets (juce::AudioProcessor& plugin, const juce::StringArray& sets, bool asText, juce::String& error)
+{
+    for (const auto& s : sets)
+    {
+        const auto id = s.upToFirstOccurrenceOf ("=", false, false);
+        const auto text = s.fromFirstOccurrenceOf ("=", false, false);
+        auto* parameter = vellhost::findParameter (plugin, id);
+        if (! s.containsChar ('=') || parameter == nullptr)
+        {
+            error = "no parameter \"" + id + "\" (try --list-parameters)";
+            return false;
+        }
+
+        float value = 0.0f;
+        if (asText)
+            value = parameter->getValueForText (text);
+        else if (text.trim().containsOnly ("0123456789.") && text.trim().isNotEmpty())
+            value = text.getFloatValue();
+        else
+            value = -1.0f;
+
+        if (value < 0.0f || value > 1.0f)
+        {
+            error = "value out of range for " + id + ": " + text;
+            return false;
+        }
+        parameter->setValueNotifyingHost (value);
+        std::cout << "set " << parameter->getName (64) << " = " << parameter->getText (value, 64)
+                  << " (" << value << ")\n";
+    }
+    return true;
+}
+
+// @p audio with @p channels channels (a mono file feeds both sides, extra
+// channels are dropped) and @p frames frames (cut or padded with silence).
+juce::AudioBuffer<float> fit (const juce::AudioBuffer<float>& audio, int channels, int frames)
+{
+    juce::AudioBuffer<float> fitted (channels, frames);
+    fitted.clear();
+    for (int ch = 0; ch < channels; ++ch)
+        fitted.copyFrom (ch, 0, audio, juce::jmin (ch, audio.getNumChannels() - 1), 0, juce::jmin (frames, audio.getNumSamples()));
+    return fitted;
+}
+
+int run (const Options& o)
+{
+    juce::String error;
+    juce::AudioBuffer<float> input, sideChain;
+    double rate = o.rate;
+
+    if (o.input != juce::File())
+    {
+        if (! vellhost::readWav (o.input, input, rate, error))
+            return std::cerr << "vellhost: " << error << "\n", 1;
+    }
+    const int channels = o.channels != 0 ? o.channels : (input.getNumChannels() > 0 ? juce::jmin (2, input.getNumChannels()) : 2);
+    input = o.input == juce::File() ? vellhost::makeTestSignal (channels, (int) (o.seconds * rate), rate)
+                                    : fit (input, channels, input.getNumSamples());
+
+    const bool withSideChain = o.sideChainTest || o.sideChainFile != juce::File();
+    if (o.sideChainFile != juce::File())
+    {
+        double sideRate = 0.0;
+        if (! vellhost::readWav (o.sideChainFile, sideChain, sideRate, error))
+            return std::cerr << "vellhost: " << error << "\n", 1;
+        if (sideRate != rate)
+            return std::cerr << "vellhost: the side-chain's sample rate differs from the input's\n", 1;
+        sideChain = fit (sideChain, channels, input.getNumSamples());
+    }
+    else if (o.sideChainTest)
+    {
+        sideChain = vellhost::makeSideChainSignal (channels, input.getNumSamples(), rate);
+    }
+
+    vellhost::PluginHost host;
+    auto plugin = host.load (o.plugin, rate, o.block, error);
+    if (plugin == nullptr)
+        return std::cerr << "vellhost: " << error << "\n", 1;
+
+    const auto identity = vellhost::identify (*plugin, o.plugin);
+    std::cout << "plug-in: " << identity.name << "\n"
+              << "vendor:  " << identity.vendor << "\n"
+              << "version: " << identity.version << "\n"
+              << "format:  " << plugin->getPluginDescription().pluginFormatName << "\n";
+
+    if (! vellhost::arrange (*plugin, channels, withSideChain))
+        return std::cerr << "vellhost: the plug-in refuses " << channels << " channel(s)"
+                         << (withSideChain ? " with a side-chain" : "") << "\n", 1;
+
+    plugin->prepareToPlay (rate, o.block);
+
+    if (o.listParameters)
+        for (auto* p : plugin->getParameters())
+        {
+            const auto* hosted = dynamic_cast<juce::HostedAudioProcessorParameter*> (p);
+            std::cout << "  #" << p->getParameterIndex() << "  " << (hosted != nullptr ? hosted->getParameterID() : juce::String())
+                      << "  \"" << p->getName (64) << "\"  " << p->getCurrentValueAsText() << "\n";
+        }
+
+    if (! applySets (*plugin, o.normalisedSets, false, error) || ! applySets (*plugin, o.textSets, true, error))
+        return std::cerr << "vellhost: " << error << "\n", 1;
+
+    std::cout << "layout:  " << channels << " in, " << channels << " out"
+              << (withSideChain ? ", side-chain " + juce::String (channels) : juce::String()) << "\n";
+
+    if (o.output != juce::File())
+    {
+        const auto output = vellhost::render (*plugin, input, withSideChain ? &sideChain : nullptr, o.block);
+        if (! vellhost::writeWav (o.output, output, rate, error))
+            return std::cerr << "vellhost: " << error << "\n", 1;
+        std::cout << "rendered " << output.getNumSamples() << " frames at " << rate << " Hz in blocks of "
+                  << o.block << " to " << o.output.getFullPathName() << "\n";
+    }
+
+    std::cout << "latency: " << plugin->getLatencySamples() << " samples\n";
+    plugin->releaseResources();
+    return 0;
+}
+}
+
+int main (int argc, char** argv)
+{
+    juce::StringArray args;
+    for (int i = 1; i < argc; ++i)
+        args.add (juce::CharPointer_UTF8 (argv[i]));
+
+    if (args.contains ("--help") || args.contains ("-h"))
+        return std::cout << usage, 0;
+
+    Options options;
+    juce::String error;
+    if (! parse (args, options, error))
+        return std::cerr << "vellhost: " << error << "\n" << usage, 2;
+
+    juce::ScopedJuceInitialiser_GUI juce;
+    return run (options);
+}
