@@ -138,6 +138,12 @@ void GlobalSettings::loadSnapValues (ParamList& list, int index, const juce::Str
         parameter.setSnapValues (defaultText);
 }
 
+juce::String GlobalSettings::getFilePath() const
+{
+    const juce::ScopedLock sl (documentLock);
+    return filePath;
+}
+
 void GlobalSettings::releaseDocument()
 {
     const juce::ScopedLock sl (documentLock);

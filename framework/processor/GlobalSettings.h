@@ -54,7 +54,7 @@ public:
 
     juce::uint32 getChangeCount() const noexcept { return changeCount.load(); }
     const juce::String& getFileName() const noexcept { return fileName; }
-    juce::String getFilePath() const { return filePath; }
+    juce::String getFilePath() const;
 
     juce::CriticalSection documentLock;
     juce::CriticalSection reloadLock;
