@@ -72,12 +72,12 @@ bool AnalyserFft::prepare (uint32_t n)
     return true;
 }
 
-bool AnalyserFft::write (const double* source, int stride, uint32_t count, const float* window) noexcept
+bool AnalyserFft::write (const float* source, uint32_t count, const float* window) noexcept
 {
     float* in = input.data() + position;
     const float* w = window + position;
     for (uint32_t i = 0; i < count; ++i)
-        in[i] = static_cast<float> (source[i * uint32_t (stride)]) * w[i];
+        in[i] = source[i] * w[i];
 
     position += count;
     if (position < size)
@@ -109,10 +109,10 @@ uint32_t FramePair::samplesToNextEvent() const noexcept
     return std::min (untilFirst, countdown > 0 ? countdown : second.size - second.position);
 }
 
-bool FramePair::push (const double* source, int stride, uint32_t count, const float* window) noexcept
+bool FramePair::push (const float* source, uint32_t count, const float* window) noexcept
 {
     bool completed = false;
-    if (first.write (source, stride, count, window))
+    if (first.write (source, count, window))
     {
         lastCompleted = 0;
         completed = true;
@@ -123,7 +123,7 @@ bool FramePair::push (const double* source, int stride, uint32_t count, const fl
     {
         countdown -= count;
     }
-    else if (second.write (source, stride, count, window))
+    else if (second.write (source, count, window))
     {
         lastCompleted = 1;
         completed = true;
@@ -295,23 +295,35 @@ void SpectrumAnalyser::feed (const double* source, int numFrames) noexcept
     if (transformSize == 0 || numFrames <= 0)
         return;
 
-    // The chunk is cut where a frame completes or the second frames start, so
-    // every run is a plain multiply-and-store, and a completed frame is
+    // Converted to single precision one channel at a time, a block of up to
+    // one chunk; then cut where a frame completes or the second frames start,
+    // so every run is a plain multiply-and-store, and a completed frame is
     // published right after the sample that completed it.
-    uint32_t done = 0;
+    constexpr uint32_t block = 32;
+    float channel[Channels][block];
     const auto total = static_cast<uint32_t> (numFrames);
-    while (done < total)
+    for (uint32_t blockStart = 0; blockStart < total; blockStart += block)
     {
-        uint32_t run = total - done;
-        for (int c = 0; c < Channels; ++c)
-            run = std::min (run, pairs[c].samplesToNextEvent());
+        const uint32_t blockLength = std::min (block, total - blockStart);
+        const double* in = source + Channels * blockStart;
+        for (uint32_t i = 0; i < blockLength; ++i)
+            for (int c = 0; c < Channels; ++c)
+                channel[c][i] = static_cast<float> (in[Channels * i + uint32_t (c)]);
 
-        const bool completed = pairs[0].push (source + Channels * done, Channels, run, window.data());
-        if (Channels == 2)
-            pairs[1].push (source + Channels * done + 1, Channels, run, window.data());
-        if (completed)
-            publish (Channels == 2);
-        done += run;
+        uint32_t done = 0;
+        while (done < blockLength)
+        {
+            uint32_t run = blockLength - done;
+            for (int c = 0; c < Channels; ++c)
+                run = std::min (run, pairs[c].samplesToNextEvent());
+
+            const bool completed = pairs[0].push (channel[0] + done, run, window.data());
+            if (Channels == 2)
+                pairs[1].push (channel[Channels - 1] + done, run, window.data());
+            if (completed)
+                publish (Channels == 2);
+            done += run;
+        }
     }
     afterChunk (numFrames);
 }
@@ -375,38 +387,30 @@ void SpectrumAnalyser::updateDisplay() noexcept
 void SpectrumAnalyser::computeBinPowers() noexcept
 {
     const uint32_t half = transformSize / 2;
-    const double s = scaleFactor;
+    const double s2 = scaleFactor * scaleFactor;
+    double* power = binPowers.data();
 
-    auto powerOf = [half, s] (const float* packed, uint32_t k) {
-        double re, im;
-        if (k == 0)
+    // Bin 0 and bin N/2 are real and share the first two packed slots.
+    auto addChannel = [half, s2, power] (const float* packed, double weight) {
+        const double w = weight * s2;
+        power[0] += w * double (packed[0]) * packed[0];
+        power[half] += w * double (packed[1]) * packed[1];
+        for (uint32_t k = 1; k < half; ++k)
         {
-            re = packed[0];
-            im = 0.0;
+            const double re = packed[2 * k], im = packed[2 * k + 1];
+            power[k] += w * (re * re + im * im);
         }
-        else if (k == half)
-        {
-            re = packed[1];
-            im = 0.0;
-        }
-        else
-        {
-            re = packed[2 * k];
-            im = packed[2 * k + 1];
-        }
-        re *= s;
-        im *= s;
-        return re * re + im * im;
     };
 
-    const float* left = published[0].data();
-    const float* right = published[1].data();
     for (uint32_t k = 0; k <= half; ++k)
-        binPowers[k] = twoChannels ? 0.5 * (powerOf (left, k) + powerOf (right, k)) : powerOf (left, k);
+        power[k] = 0.0;
+    addChannel (published[0].data(), twoChannels ? 0.5 : 1.0);
+    if (twoChannels)
+        addChannel (published[1].data(), 0.5);
 
     // The real end bins have no mirror image, so they count half.
-    binPowers[0] *= 0.5;
-    binPowers[half] *= 0.5;
+    power[0] *= 0.5;
+    power[half] *= 0.5;
 }
 
 void SpectrumAnalyser::integrateBands() noexcept

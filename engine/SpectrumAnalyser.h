@@ -52,11 +52,10 @@ struct AnalyserFft
         supported transform length or the memory is not there. */
     bool prepare (uint32_t n);
 
-    /** Stores `count` windowed samples taken every `stride` values of
-        `source`; `count` must not run past the end of the frame. True when
-        they filled it, in which case it has been transformed into `output`
-        and the position is back at 0. */
-    bool write (const double* source, int stride, uint32_t count, const float* window) noexcept;
+    /** Stores `count` windowed samples; `count` must not run past the end of
+        the frame. True when they filled it, in which case it has been
+        transformed into `output` and the position is back at 0. */
+    bool write (const float* source, uint32_t count, const float* window) noexcept;
 };
 
 /** The two half-overlapping frames of one channel. */
@@ -75,7 +74,7 @@ struct FramePair
 
     /** Feeds `count` samples (no more than samplesToNextEvent) to both frames
         as they are due; true when either frame completed on the last one. */
-    bool push (const double* source, int stride, uint32_t count, const float* window) noexcept;
+    bool push (const float* source, uint32_t count, const float* window) noexcept;
 
     const float* latestOutput() const noexcept { return (lastCompleted == 0 ? first : second).output.data(); }
 };

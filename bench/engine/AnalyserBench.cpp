@@ -1,8 +1,12 @@
+#include "engine/DspEngine.h"
+#include "engine/FlushToZero.h"
 #include "engine/RealFft.h"
 #include "engine/SpectrumAnalyser.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <memory>
 #include <random>
 #include <vector>
 
@@ -65,5 +69,46 @@ void analyserPerAudioSecond (benchmark::State& state)
 }
 BENCHMARK (analyserPerAudioSecond)->ArgNames ({ "rate", "stereo" })
     ->Args ({ 48000, 1 })->Args ({ 48000, 0 })->Args ({ 44100, 1 })->Args ({ 96000, 1 })
+    ->Unit (benchmark::kMillisecond);
+
+// One second of stereo audio through the whole engine at 48 kHz in "Eco",
+// with the analyser off, fed the input ("Analyzer: Out") and fed the weighted
+// detector view ("Analyzer: SC" in "Int SC"); the differences are what the
+// analyser adds to the engine's own cost.
+void engineEcoWithAnalyser (benchmark::State& state)
+{
+    const double rate = 48000.0;
+    const int analyserMode = static_cast<int> (state.range (0));
+
+    auto engine = std::make_unique<vell::DspEngine>();
+    engine->stereoEngine.settings.quality = engine->monoEngine.settings.quality = 0;
+    engine->prepare (rate);
+    engine->reset();
+
+    const int frames = static_cast<int> (rate);
+    std::vector<double> input (static_cast<size_t> (2 * frames));
+    std::mt19937 rng (3);
+    std::uniform_real_distribution<double> noise (-0.5, 0.5);
+    for (auto& x : input)
+        x = noise (rng);
+
+    vell::ScopedFlushToZero ftz;
+    vell::StereoChunk chunk;
+    for (auto _ : state)
+    {
+        for (int start = 0; start < frames; start += vell::maxChunkFrames)
+        {
+            const int n = std::min (vell::maxChunkFrames, frames - start);
+            chunk.count = n;
+            std::copy (input.begin() + 2 * start, input.begin() + 2 * (start + n), chunk.samples);
+            engine->process (chunk, chunk, false, analyserMode);
+            benchmark::DoNotOptimize (chunk.samples[0]);
+        }
+    }
+    state.counters["cpu_s_per_audio_s"] = benchmark::Counter (1.0, benchmark::Counter::kIsIterationInvariantRate
+                                                                        | benchmark::Counter::kInvert);
+}
+BENCHMARK (engineEcoWithAnalyser)->ArgName ("analyserMode")
+    ->Arg (vell::analyserModeNone)->Arg (vell::analyserModeOutput)->Arg (vell::analyserModeSideChain)
     ->Unit (benchmark::kMillisecond);
 } // namespace
