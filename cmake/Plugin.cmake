@@ -5,7 +5,10 @@ find_package(JUCE 7.0.5 CONFIG REQUIRED)
 # headers through two small forwarding headers of ours.
 juce_set_vst2_sdk_path(${CMAKE_SOURCE_DIR}/platform/vst2)
 
-set(VELL_FORMATS VST3 LV2 VST Standalone)
+set(VELL_FORMATS VST3 LV2 VST)
+if(VELL_BUILD_STANDALONE)
+    list(APPEND VELL_FORMATS Standalone)
+endif()
 
 # The JUCE settings every JUCE target of ours shares: no web view, no codecs
 # beyond WAV/AIFF (Debian's JUCE has no bundled FLAC/Ogg sources), no splash
