@@ -80,6 +80,12 @@ set_source_files_properties(${VELL_FRAMEWORK_SOURCES} ${VELL_PROCESSOR_SOURCES}
 
 target_include_directories(ZMKVell PUBLIC ${CMAKE_SOURCE_DIR})
 
+# Documents compiled into the program, reached through VellResources.h.
+juce_add_binary_data(VellResources
+    NAMESPACE VellResources
+    HEADER_NAME VellResources.h
+    SOURCES ${CMAKE_SOURCE_DIR}/resources/FactoryPresets.xml)
+
 target_compile_definitions(ZMKVell
     PUBLIC
         ${VELL_JUCE_DEFINITIONS}
@@ -94,6 +100,7 @@ target_compile_definitions(ZMKVell
 target_link_libraries(ZMKVell
     PRIVATE
         vell_engine
+        VellResources
         juce::juce_audio_utils
         juce::juce_audio_processors
     PUBLIC
