@@ -110,6 +110,16 @@ public:
     /** Clears all signal history of both variants and the engine's lines. */
     void reset() noexcept;
 
+    /** Band b (0..3) switched on or off, its dynamics mode (0 Off, 1 On,
+        2 Sticky) and split; b = 4 is the wide band (its dynamics on when mode
+        is not 0). Both variants. */
+    void setBandDynamics (int band, bool active, int dynMode, bool split);
+
+    /** Ratio (its "inf" end when ratioAtMaximum), attack and release of band
+        b's dynamics; for the wide band (4) also of the four linked detectors
+        that follow it. Both variants, each at its oversampled rate. */
+    void setBandTimes (int band, bool ratioAtMaximum, double ratio, double attackMs, double releaseMs) noexcept;
+
     /** Sizes the engine-level lines so every path has the reported latency. */
     void alignLatencies();
 

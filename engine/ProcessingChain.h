@@ -1,7 +1,10 @@
 #pragma once
 
+#include "engine/BandProcessing.h"
+#include "engine/DynamicBandSet.h"
 #include "engine/EngineTypes.h"
 #include "engine/FilterBank.h"
+#include "engine/GainSmoother.h"
 
 #include <initializer_list>
 #include <type_traits>
@@ -13,13 +16,9 @@ namespace vell
     evaluation and the auto gain share. One per engine variant: the
     two-channel variant's sections run both channels side by side.
 
-    What is here now: the filter records, the gains the processor writes, the
-    quality and rate copies that prepare keeps, dry mix, auto gain and the
-    delta, solo and selection copies. Joining with band processing and the
-    dynamics: the DynamicBandSet with its detectors, meters and the
-    oversampled-rate side-chain weighting, the five gain smoothers, the
-    auto-gain smoother and the nonlinear tracker's rate-dependent values.
-    Until then processBands is the stand-in below and no band is dynamic. */
+    It holds the filter records, the band dynamics, the gains the processor
+    writes with their smoothers, the quality and rate copies that prepare
+    keeps, dry mix, auto gain and the delta, solo and selection copies. */
 template <int Channels>
 struct ProcessingChain
 {
@@ -39,10 +38,15 @@ struct ProcessingChain
 
     /** Linear target gains of bands 1-4 and of the wide band (index 4). */
     double gainTarget[5] = { 1.0, 1.0, 1.0, 1.0, 1.0 };
+    /** The gains in use, moving towards gainTarget at 20 Hz. */
+    GainSmoother gainSmoother[5];
+
+    DynamicBandSet<Channels> dynamicBands;
 
     double dryMix = 0.0;             // dry share 0..1
     uint8_t autoGainEnabled = 1;
     double autoGainEstimate = 1.0;   // target auto-gain factor
+    GainSmoother autoGainSmoother;   // its value is kept in autoGainCurrent
     double autoGainCurrent = 0.0;    // smoothed factor in use; reset sets it
 
     uint8_t delta = 0;               // copy of the variant's delta
@@ -57,20 +61,21 @@ struct ProcessingChain
     }
 
     /** Rate-dependent set-up at the oversampled rate, called by the variant's
-        prepare. The detectors, the band-measure and auto-gain grids, the
-        oversampled-rate side-chain weighting, the meters, the tracker and the
-        six 20 Hz smoothers are prepared here once they join the chain. */
-    void prepare (double rate) noexcept { oversampledRate = rate; }
+        prepare: detectors, meters, side-chain weighting, tracker and the 20 Hz
+        smoothers. (The auto-gain grid joins with the auto gain.) */
+    void prepare (double rate) noexcept
+    {
+        oversampledRate = rate;
+        prepareBandStage (*this);
+    }
 
     /** Whether any band runs dynamics or the wide band is on: decides the
-        analyser's detector view and the interpolators' pure-delay shortcut.
-        No band can be dynamic until the dynamics states join the chain. */
-    bool anyDynamics() const noexcept { return false; }
+        analyser's detector view and the interpolators' pure-delay shortcut. */
+    bool anyDynamics() const noexcept { return dynamicBands.anyDynamics(); }
 
-    /** Clears every running filter state; coefficients stay. The auto gain
-        restarts from its estimate unless delta or solo is heard. (Joining:
-        the detectors, weighting and smoothers are cleared here, the gain
-        smoothers jump to their targets.) */
+    /** Clears every running filter state; coefficients stay. The gain
+        smoothers jump to their targets and the auto gain restarts from its
+        estimate unless delta or solo is heard. */
     void reset() noexcept
     {
         for (auto* bank : { &bandFilters, &thresholdFilters })
@@ -81,23 +86,13 @@ struct ProcessingChain
         highPass.sections.clearStates();
         clearState (lowPass.single);
         lowPass.sections.clearStates();
-        autoGainCurrent = (autoGainEnabled && ! delta && ! solo[0]) ? autoGainEstimate : 1.0;
+        resetBandStage (*this);
     }
 
-    /** Band processing of one sub-block of the oversampled signal, in place.
-        Stand-in until band processing joins, for every band inactive and no
-        dynamics: the parallel structure reduces to the wide band's gain W on
-        the whole signal (the identity at the default W = 1); delta and solo
-        then have nothing to let through; the dry mix blends in the input. */
-    void processBands (Chunk& main, const Chunk& /*sideChain*/) noexcept
+    /** Band processing of one sub-block of the oversampled signal, in place. */
+    void processBands (Chunk& main, const Chunk& sideChain) noexcept
     {
-        const int n = main.count * Channels;
-        const double m = dryMix;
-        const double w = (delta || solo[0]) ? 0.0 : gainTarget[4];
-        if (w == 1.0 || m == 1.0)
-            return;
-        for (int i = 0; i < n; ++i)
-            main.samples[i] = m * main.samples[i] + (1.0 - m) * w * main.samples[i];
+        processBandStage (*this, main, sideChain);
     }
 };
 

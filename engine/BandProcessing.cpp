@@ -1,0 +1,288 @@
+#include "engine/BandProcessing.h"
+#include "engine/HostRateHighPass.h"
+#include "engine/ParallelBands.h"
+#include "engine/ProcessingChain.h"
+
+#include <cstring>
+
+namespace vell
+{
+
+namespace
+{
+/** Side-chain level offset: +3 dB. */
+constexpr double sideChainOffset = 1.4125375446227544;
+
+template <int Channels>
+void copySamples (double* to, const double* from, int count) noexcept
+{
+    std::memcpy (to, from, sizeof (double) * static_cast<size_t> (count * Channels));
+}
+
+template <typename Section>
+void runLowPass (LowPassFilter<Section>& filter, double* frames, int count) noexcept
+{
+    switch (filter.kind.load (std::memory_order_relaxed))
+    {
+        case passFilterSingle:
+            processBiquad (filter.single, frames, count);
+            break;
+        case passFilterCascade:
+        {
+            const int n = filter.sections.size();
+            for (int k = 0; k < n; ++k)
+                processBiquad (filter.sections[k], frames, count);
+            break;
+        }
+        default:
+            break;
+    }
+}
+
+/** Writes a detector's gains into a column: the mean of the channels when
+    they are linked, each channel's own otherwise. */
+template <int Channels>
+void writeColumn (double* column, const AudioChunk<Channels>& gain, bool linked, int count) noexcept
+{
+    if constexpr (Channels == 2)
+    {
+        if (linked)
+        {
+            for (int t = 0; t < count; ++t)
+                column[2 * t] = column[2 * t + 1] = 0.5 * (gain.samples[2 * t] + gain.samples[2 * t + 1]);
+            return;
+        }
+    }
+    (void) linked;
+    copySamples<Channels> (column, gain.samples, count);
+}
+
+template <int Channels>
+void scaleChunk (AudioChunk<Channels>& chunk, double factor, int count) noexcept
+{
+    for (int i = 0; i < count * Channels; ++i)
+        chunk.samples[i] *= factor;
+}
+
+/** Applies the parallel structure (or the solo sum) and, in the legacy
+    quality, the tracker on what the equaliser changes. table == nullptr:
+    chunk-constant gains. */
+template <int Channels, typename Bank>
+void applyStructure (ProcessingChain<Channels>& chain, Bank& bank, double* x, int count, const double* gains,
+                     const BandGainTable<Channels>* table) noexcept
+{
+    const bool legacy = chain.chainQuality[1] == 1;
+    if (chain.solo[0])
+    {
+        soloBands (bank, chain.selected, x, count, table);
+        if (legacy)
+            trackNonlinear (bank.tracker, x, count, trackerDrive);
+        return;
+    }
+
+    alignas (16) double before[maxChunkFrames * Channels];
+    if (legacy)
+        copySamples<Channels> (before, x, count);
+
+    if (table != nullptr)
+        applyBandsPerFrame (bank, x, count, *table);
+    else
+        applyBandsConstant (bank, x, count, gains, gains[wideBandIndex]);
+
+    if (legacy)
+    {
+        // The nonlinearity acts only on what the equaliser changes.
+        const int len = count * Channels;
+        alignas (16) double change[maxChunkFrames * Channels];
+        for (int i = 0; i < len; ++i)
+            change[i] = x[i] - before[i];
+        trackNonlinear (bank.tracker, change, count, trackerDrive);
+        for (int i = 0; i < len; ++i)
+            x[i] = before[i] + change[i];
+    }
+}
+
+/** The dynamics of one chunk: fills the table with each band's and the wide
+    band's dynamic gain (1 at rest) and feeds the meters. */
+template <int Channels>
+void runDynamics (ProcessingChain<Channels>& chain, const AudioChunk<Channels>& sideChain,
+                  BandGainTable<Channels>& table, int count) noexcept
+{
+    using Chunk = AudioChunk<Channels>;
+    auto& set = chain.dynamicBands;
+    const bool linked = Channels == 2 && chain.stereoLinked;
+    const bool wideOn = set.state[wideBandIndex] != 0;
+
+    table.fill (1.0, count);
+
+    Chunk bandSideChain, wideSideChain;
+    bandSideChain.count = wideSideChain.count = count;
+    copySamples<Channels> (bandSideChain.samples, sideChain.samples, count);
+    copySamples<Channels> (wideSideChain.samples, sideChain.samples, count);
+    if (set.weightingEnabled)
+        set.weighting.process (bandSideChain);
+
+    Chunk bandSignal, level, gain;
+    for (int b = 0; b < numEqBands; ++b)
+    {
+        const int32_t state = set.state[b];
+        if (state == bandDynamicSplit || state == bandDynamicLinked)
+        {
+            bandSignal.count = count;
+            copySamples<Channels> (bandSignal.samples, bandSideChain.samples, count);
+            processBiquad (set.sideChainFilter[b], bandSignal.samples, count);
+            scaleChunk (bandSignal, sideChainOffset * set.bandNormaliser[b], count);
+
+            auto& detector = state == bandDynamicSplit ? set.ownDetector[b] : set.linkedDetector[b];
+            detector.process (bandSignal, level, gain, set.inverseThreshold[b]);
+            set.levelMeter[b].update (level);
+            set.gainMeter[b].update (gain, detector.curve.invRatio > 1.0);
+            writeColumn (table.gain[b], gain, linked, count);
+        }
+        else
+        {
+            set.levelMeter[b].idle();
+            set.gainMeter[b].idle();
+        }
+
+        // Sticky and dynamic bands are taken out of the wide band's region.
+        if (wideOn && state >= bandSticky)
+            processBiquad (set.complementFilter[b], wideSideChain.samples, count);
+    }
+
+    if (! wideOn)
+    {
+        set.levelMeter[wideBandIndex].idle();
+        set.gainMeter[wideBandIndex].idle();
+        return;
+    }
+
+    scaleChunk (wideSideChain, sideChainOffset * set.wideNormaliser, count);
+    auto& detector = set.ownDetector[wideBandIndex];
+    detector.process (wideSideChain, level, gain, set.inverseThreshold[wideBandIndex]);
+    set.levelMeter[wideBandIndex].update (level);
+    set.gainMeter[wideBandIndex].update (gain, detector.curve.invRatio > 1.0);
+    writeColumn (table.gain[wideBandIndex], gain, linked, count);
+
+    // Static bands ride on the wide band's gain, each channel on its own.
+    for (int b = 0; b < numEqBands; ++b)
+    {
+        if (set.state[b] != bandStatic)
+            continue;
+        copySamples<Channels> (table.gain[b], gain.samples, count);
+        set.gainMeter[b].value = set.gainMeter[wideBandIndex].value;
+    }
+}
+} // namespace
+
+//==============================================================================
+template <int Channels>
+void processBandStage (ProcessingChain<Channels>& chain, AudioChunk<Channels>& main,
+                       const AudioChunk<Channels>& sideChain) noexcept
+{
+    const int count = main.count < 0 ? 0 : (main.count > maxChunkFrames ? maxChunkFrames : main.count);
+    if (count == 0)
+        return;
+    double* x = main.samples;
+    auto& bank = chain.bandFilters;
+
+    // 1. Pass filters. In Eco the high-pass already ran at the host rate; the
+    // other qualities run the same filter here at the oversampled rate.
+    if (chain.chainQuality[1] != 0)
+        processHighPass (chain.highPass, main, 0);
+    runLowPass (chain.lowPass, x, count);
+
+    // 2. The gains in use: the smoothers' values from the previous call.
+    double gains[5];
+    for (int b = 0; b < 5; ++b)
+        gains[b] = chain.gainSmoother[b].value;
+
+    alignas (16) double dry[maxChunkFrames * Channels];
+    if (! chain.dynamicBands.anyDynamics())
+    {
+        // 4. Static path.
+        copySamples<Channels> (dry, x, count);
+        applyStructure (chain, bank, x, count, gains, static_cast<const BandGainTable<Channels>*> (nullptr));
+        // Without dynamics there is nothing to listen to in delta.
+        if (chain.delta)
+            for (int i = 0; i < count * Channels; ++i)
+                x[i] = 0.0;
+    }
+    else
+    {
+        // 5. Dynamic path.
+        BandGainTable<Channels> table;
+        runDynamics (chain, sideChain, table, count);
+        copySamples<Channels> (dry, x, count);
+
+        if (chain.delta)
+        {
+            // Dynamic factors only: what the dynamics change, nothing static.
+            alignas (16) double pre[maxChunkFrames * Channels];
+            copySamples<Channels> (pre, x, count);
+            applyStructure (chain, bank, x, count, nullptr, &table);
+            for (int i = 0; i < count * Channels; ++i)
+                x[i] -= pre[i];
+        }
+        else
+        {
+            for (int b = 0; b < 5; ++b)
+                for (int i = 0; i < count * Channels; ++i)
+                    table.gain[b][i] *= gains[b];
+            applyStructure (chain, bank, x, count, nullptr, &table);
+        }
+    }
+
+    // 6. Smoothers: the gains of the next call.
+    for (int b = 0; b < numEqBands; ++b)
+        if (bank.bandActive[b])
+            chain.gainSmoother[b].advance (chain.gainTarget[b]);
+    chain.gainSmoother[wideBandIndex].advance (chain.gainTarget[wideBandIndex]);
+
+    // Auto gain glides to 1 while delta or solo is heard.
+    const bool autoGainHeard = chain.autoGainEnabled && ! chain.delta && ! chain.solo[0];
+    auto& autoGain = chain.autoGainSmoother;
+    autoGain.value = chain.autoGainCurrent;
+    chain.autoGainCurrent = autoGain.advance (autoGainHeard ? chain.autoGainEstimate : 1.0);
+    if (chain.autoGainCurrent != 1.0)
+        scaleChunk (main, chain.autoGainCurrent, count);
+
+    const double m = chain.dryMix;
+    if (m != 0.0)
+        for (int i = 0; i < count * Channels; ++i)
+            x[i] = m * dry[i] + (1.0 - m) * x[i];
+}
+
+template <int Channels>
+void prepareBandStage (ProcessingChain<Channels>& chain) noexcept
+{
+    const double rate = chain.oversampledRate;
+    chain.dynamicBands.prepare (rate);
+    prepareTracker (chain.bandFilters.tracker, rate);
+    prepareTracker (chain.thresholdFilters.tracker, rate);
+    for (auto& s : chain.gainSmoother)
+        s.prepare (rate);
+    chain.autoGainSmoother.prepare (rate);
+}
+
+template <int Channels>
+void resetBandStage (ProcessingChain<Channels>& chain) noexcept
+{
+    chain.dynamicBands.reset();
+    resetTracker (chain.bandFilters.tracker);
+    resetTracker (chain.thresholdFilters.tracker);
+    for (int b = 0; b < 5; ++b)
+        chain.gainSmoother[b].jumpTo (chain.gainTarget[b]);
+    const bool autoGainHeard = chain.autoGainEnabled && ! chain.delta && ! chain.solo[0];
+    chain.autoGainCurrent = autoGainHeard ? chain.autoGainEstimate : 1.0;
+    chain.autoGainSmoother.jumpTo (chain.autoGainCurrent);
+}
+
+template void processBandStage (ProcessingChain<1>&, AudioChunk<1>&, const AudioChunk<1>&) noexcept;
+template void processBandStage (ProcessingChain<2>&, AudioChunk<2>&, const AudioChunk<2>&) noexcept;
+template void prepareBandStage (ProcessingChain<1>&) noexcept;
+template void prepareBandStage (ProcessingChain<2>&) noexcept;
+template void resetBandStage (ProcessingChain<1>&) noexcept;
+template void resetBandStage (ProcessingChain<2>&) noexcept;
+
+} // namespace vell

@@ -1,0 +1,348 @@
+#include "engine/ParallelBands.h"
+
+#include <cmath>
+
+namespace vell
+{
+
+namespace
+{
+// Per-channel access to the two section layouts.
+inline double statePart (const Biquad& s, int) noexcept
+{
+    return s.b1 * s.x1 + s.b2 * s.x2 + s.a1 * s.y1 + s.a2 * s.y2;
+}
+
+inline double statePart (const StereoBiquad& s, int c) noexcept
+{
+    return s.b1 * s.x1[c] + s.b2 * s.x2[c] + s.a1 * s.y1[c] + s.a2 * s.y2[c];
+}
+
+inline void shiftState (Biquad& s, int, double in, double out) noexcept
+{
+    s.x2 = s.x1; s.x1 = in;
+    s.y2 = s.y1; s.y1 = out;
+}
+
+inline void shiftState (StereoBiquad& s, int c, double in, double out) noexcept
+{
+    s.x2[c] = s.x1[c]; s.x1[c] = in;
+    s.y2[c] = s.y1[c]; s.y1[c] = out;
+}
+
+constexpr int maxSamples (int channels) { return maxChunkFrames * channels; }
+} // namespace
+
+//==============================================================================
+template <typename Section>
+void applyBandsConstant (BandFilterBank<Section>& bank, double* x, int count, const double* bandGains,
+                         double wideGain) noexcept
+{
+    constexpr int C = Section::channels;
+    const int len = count * C;
+    const double w = wideGain;
+
+    alignas (16) double y[maxSamples (C)];
+    alignas (16) double u[maxSamples (C)];
+    for (int i = 0; i < len; ++i)
+        y[i] = w * x[i];
+
+    int cutting[numEqBands];
+    double cutCoefficient[numEqBands];
+    int numCutting = 0;
+    int resting[numEqBands];
+    int numResting = 0;
+
+    for (int b = 0; b < numEqBands; ++b)
+    {
+        if (! bank.bandActive[b])
+            continue;
+        const double g = bandGains[b];
+        if (g > w)
+        {
+            // Feed-forward: (G − W)·D_b·x.
+            const double d = g - w;
+            for (int i = 0; i < len; ++i)
+                u[i] = d * x[i];
+            processBiquad (bank.sectionsA[b], u, count);
+            for (int i = 0; i < len; ++i)
+                y[i] += u[i];
+        }
+        else if (g < w)
+        {
+            cutCoefficient[numCutting] = w / g - 1.0;
+            cutting[numCutting++] = b;
+        }
+        else
+        {
+            resting[numResting++] = b;
+        }
+    }
+
+    if (numCutting > 0)
+    {
+        // y' = y − Σ D_b(c_b·y'), solved exactly per frame: the present
+        // output of each cutting section is b0·c_b·y' plus its state part.
+        double sumC = 0.0;
+        for (int k = 0; k < numCutting; ++k)
+            sumC += cutCoefficient[k] * bank.sectionsA[cutting[k]].b0;
+        const double inverse = 1.0 / (1.0 + sumC);
+
+        for (int t = 0; t < count; ++t)
+        {
+            for (int c = 0; c < C; ++c)
+            {
+                double s = 0.0;
+                for (int k = 0; k < numCutting; ++k)
+                    s += statePart (bank.sectionsA[cutting[k]], c);
+                const double out = (y[t * C + c] - s) * inverse;
+                for (int k = 0; k < numCutting; ++k)
+                {
+                    auto& section = bank.sectionsA[cutting[k]];
+                    const double in = cutCoefficient[k] * out;
+                    shiftState (section, c, in, section.b0 * in + statePart (section, c));
+                }
+                y[t * C + c] = out;
+            }
+        }
+    }
+
+    // A band at exactly W adds nothing, but its state keeps decaying.
+    for (int k = 0; k < numResting; ++k)
+    {
+        for (int i = 0; i < len; ++i)
+            u[i] = 0.0;
+        processBiquad (bank.sectionsA[resting[k]], u, count);
+    }
+
+    for (int i = 0; i < len; ++i)
+        x[i] = y[i];
+}
+
+//==============================================================================
+template <typename Section>
+void applyBandsPerFrame (BandFilterBank<Section>& bank, double* x, int count,
+                         const BandGainTable<Section::channels>& table) noexcept
+{
+    constexpr int C = Section::channels;
+    const int len = count * C;
+    const double* w = table.gain[4];
+
+    alignas (16) double y[maxSamples (C)];
+    alignas (16) double u[maxSamples (C)];
+    for (int i = 0; i < len; ++i)
+        y[i] = w[i] * x[i];
+
+    // Which channels of which bands boost throughout the chunk.
+    bool boosting[numEqBands][C];
+    int mixed[numEqBands];
+    int numMixed = 0;
+    for (int b = 0; b < numEqBands; ++b)
+    {
+        if (! bank.bandActive[b])
+            continue;
+        const double* g = table.gain[b];
+        bool all = true;
+        for (int c = 0; c < C; ++c)
+        {
+            bool ok = true;
+            for (int t = 0; t < count && ok; ++t)
+                ok = g[t * C + c] >= w[t * C + c];
+            boosting[b][c] = ok;
+            all = all && ok;
+        }
+
+        if (all)
+        {
+            for (int i = 0; i < len; ++i)
+                u[i] = (g[i] - w[i]) * x[i];
+            processBiquad (bank.sectionsA[b], u, count);
+            for (int i = 0; i < len; ++i)
+                y[i] += u[i];
+        }
+        else
+        {
+            mixed[numMixed++] = b;
+        }
+    }
+
+    if (numMixed > 0)
+    {
+        for (int t = 0; t < count; ++t)
+        {
+            for (int c = 0; c < C; ++c)
+            {
+                const int i = t * C + c;
+                const double wt = w[i];
+                double acc = y[i];
+                double sumC = 0.0;
+                double input[numEqBands];
+                for (int k = 0; k < numMixed; ++k)
+                {
+                    const int b = mixed[k];
+                    const auto& section = bank.sectionsA[b];
+                    const double gt = table.gain[b][i];
+                    if (boosting[b][c])
+                    {
+                        const double in = (gt - wt) * x[i];
+                        input[k] = in;
+                        acc += section.b0 * in + statePart (section, c);
+                    }
+                    else
+                    {
+                        const double cb = wt / gt - 1.0;
+                        input[k] = cb; // scaled by the output below
+                        acc -= statePart (section, c);
+                        sumC += cb * section.b0;
+                    }
+                }
+                const double out = acc / (1.0 + sumC);
+                for (int k = 0; k < numMixed; ++k)
+                {
+                    const int b = mixed[k];
+                    auto& section = bank.sectionsA[b];
+                    const double in = boosting[b][c] ? input[k] : input[k] * out;
+                    shiftState (section, c, in, section.b0 * in + statePart (section, c));
+                }
+                y[i] = out;
+            }
+        }
+    }
+
+    for (int i = 0; i < len; ++i)
+        x[i] = y[i];
+}
+
+//==============================================================================
+template <typename Section>
+void soloBands (BandFilterBank<Section>& bank, const uint8_t* selected, double* x, int count,
+                const BandGainTable<Section::channels>* table) noexcept
+{
+    constexpr int C = Section::channels;
+    const int len = count * C;
+
+    alignas (16) double sum[maxSamples (C)] = {};
+    alignas (16) double u[maxSamples (C)];
+    for (int b = 0; b < numEqBands; ++b)
+    {
+        if (! bank.bandActive[b] || ! selected[b])
+            continue;
+        if (table != nullptr)
+            for (int i = 0; i < len; ++i)
+                u[i] = table->gain[b][i] * x[i];
+        else
+            for (int i = 0; i < len; ++i)
+                u[i] = x[i];
+        processBiquad (bank.sectionsA[b], u, count);
+        for (int i = 0; i < len; ++i)
+            sum[i] += u[i];
+    }
+    for (int i = 0; i < len; ++i)
+        x[i] = sum[i];
+}
+
+//==============================================================================
+template <int Channels>
+void prepareTracker (NonlinearTracker<Channels>& t, double rate) noexcept
+{
+    constexpr double pi = 3.141592653589793;
+
+    // Pre-emphasis low-pass at 5.5 Hz.
+    t.preB0 = 1.0; t.preB1 = 0.0; t.preA1 = 0.0;
+    if (5.5 / rate < 0.5)
+    {
+        const double k = 1.0 / std::tan (pi * 5.5 / rate);
+        t.preB0 = t.preB1 = 1.0 / (k + 1.0);
+        t.preA1 = (k - 1.0) / (k + 1.0);
+    }
+
+    // k × 5.5 Hz is the post high-pass's corner, so emphasis and post-filter
+    // undo each other and the linear path stays flat.
+    const bool high = rate > 48000.0;
+    t.emphasis = high ? 2000.0 : 1000.0;
+    const double corner = high ? 11000.0 : 5500.0;
+    t.postB0 = t.postB1 = t.postA1 = 0.0;
+    if (corner / rate < 0.5)
+    {
+        const double k = 1.0 / std::tan (pi * corner / rate);
+        t.postB0 = k / (k + 1.0);
+        t.postB1 = -k / (k + 1.0);
+        t.postA1 = (k - 1.0) / (k + 1.0);
+    }
+
+    double db = 0.1;
+    if (rate == 44100.0 || rate == 88200.0)
+        db = 0.43;
+    else if (rate == 48000.0 || rate == 96000.0)
+        db = 0.325;
+    t.outputScale = std::exp (db * 0.1151292546497023);
+}
+
+template <int Channels>
+void resetTracker (NonlinearTracker<Channels>& t) noexcept
+{
+    for (int c = 0; c < Channels; ++c)
+    {
+        t.position[c] = t.magnetisation[c] = 0.0;
+        t.preX1[c] = t.preY1[c] = 0.0;
+        t.postX1[c] = t.postY1[c] = 0.0;
+    }
+}
+
+template <int Channels>
+void trackNonlinear (NonlinearTracker<Channels>& t, double* z, int count, double drive) noexcept
+{
+    const double g = drive / std::exp (38.0 * 0.1151292546497023);
+    const double inverseG = 1.0 / g;
+    const double limit = t.limit;
+    const double inverseLimit = 1.0 / limit;
+
+    for (int c = 0; c < Channels; ++c)
+    {
+        double preX1 = t.preX1[c], preY1 = t.preY1[c];
+        double postX1 = t.postX1[c], postY1 = t.postY1[c];
+        double s = t.position[c], m = t.magnetisation[c];
+
+        for (int i = 0; i < count; ++i)
+        {
+            double& sample = z[i * Channels + c];
+            const double in = sample;
+            const double p = t.preB0 * in + t.preB1 * preX1 + t.preA1 * preY1;
+            preX1 = in;
+            preY1 = p;
+
+            const double u = (in + t.emphasis * p) * g;
+            double v = u * inverseLimit;
+            v = v > 0.999 ? 0.999 : (v < -0.999 ? -0.999 : v);
+            const double d = v > s ? 1.0 : (v < s ? -1.0 : 0.0);
+            m = (m / (1.0 - d * s) - (v - s)) * (1.0 - v * d);
+            s = v;
+            const double frame = (m * limit + 2.0 * u) * inverseG;
+
+            const double out = t.postB0 * frame + t.postB1 * postX1 + t.postA1 * postY1;
+            postX1 = frame;
+            postY1 = out;
+            sample = out * t.outputScale;
+        }
+
+        t.preX1[c] = preX1; t.preY1[c] = preY1;
+        t.postX1[c] = postX1; t.postY1[c] = postY1;
+        t.position[c] = s; t.magnetisation[c] = m;
+    }
+}
+
+//==============================================================================
+template void applyBandsConstant (BandFilterBank<Biquad>&, double*, int, const double*, double) noexcept;
+template void applyBandsConstant (BandFilterBank<StereoBiquad>&, double*, int, const double*, double) noexcept;
+template void applyBandsPerFrame (BandFilterBank<Biquad>&, double*, int, const BandGainTable<1>&) noexcept;
+template void applyBandsPerFrame (BandFilterBank<StereoBiquad>&, double*, int, const BandGainTable<2>&) noexcept;
+template void soloBands (BandFilterBank<Biquad>&, const uint8_t*, double*, int, const BandGainTable<1>*) noexcept;
+template void soloBands (BandFilterBank<StereoBiquad>&, const uint8_t*, double*, int, const BandGainTable<2>*) noexcept;
+template void prepareTracker (NonlinearTracker<1>&, double) noexcept;
+template void prepareTracker (NonlinearTracker<2>&, double) noexcept;
+template void resetTracker (NonlinearTracker<1>&) noexcept;
+template void resetTracker (NonlinearTracker<2>&) noexcept;
+template void trackNonlinear (NonlinearTracker<1>&, double*, int, double) noexcept;
+template void trackNonlinear (NonlinearTracker<2>&, double*, int, double) noexcept;
+
+} // namespace vell
