@@ -1,6 +1,8 @@
 #include "processor/ParameterTable.h"
 
 #include "framework/processor/ParameterTypes.h"
+#include "framework/processor/PresetStore.h"
+#include "processor/FactoryPresets.h"
 
 namespace
 {
@@ -142,4 +144,39 @@ void addProductParameters (ParamList& list)
     addMasterSection (list);
 
     list.setDefaultSnapLists();
+}
+
+std::unique_ptr<ParamManager> createParamManager()
+{
+    auto manager = std::make_unique<ParamManager> (paramCount, factoryPresetCount, userPresetCount);
+    addProductParameters (*manager);
+
+    // Every slot starts from the constructor values; the factory document
+    // then names and fills the factory slots.
+    manager->initialisePresetsFromLiveValues();
+
+    if (const auto presets = juce::XmlDocument (getFactoryPresetDocument()).getDocumentElement())
+        loadPresetFromStore (*manager, *presets, false);
+
+    // No factory preset counts as modified.
+    for (auto& slot : manager->workingPresets)
+        slot.modified = false;
+    manager->storedPresets = manager->workingPresets;
+
+    // A new instance starts from "Default", including the parameters a
+    // preset selection by the user leaves alone (quality, analyser mode).
+    manager->currentPreset = 0;
+    const PresetState& start = manager->workingPresets[0];
+    manager->applyHeldValues (start);
+    manager->stateA = start;
+    manager->stateB = start;
+
+    for (int i = 0; i < paramCount; ++i)
+        if (start.isHeld (i))
+            manager->getParameter (i).setDefaultFromNormalised (start.getValue (i));
+
+    manager->activeSlot = 0;
+    manager->abLinked = true;
+    manager->presetNamesChanged = true;
+    return manager;
 }

@@ -1,7 +1,10 @@
 #pragma once
 
 #include "framework/processor/ParamList.h"
+#include "framework/processor/ParamManager.h"
 #include "processor/ParamIndex.h"
+
+#include <memory>
 
 /** Value lists of the discrete and switch parameters, '|' between entries. */
 namespace ParamLabels
@@ -32,3 +35,12 @@ constexpr double attackAxisExponent = 4.0;
     the automatic snap list of their range and digits. The values a new
     instance starts with come afterwards from the "Default" factory preset. */
 void addProductParameters (ParamList& list);
+
+/** The product's parameter manager: the 73 parameters at their ParamIndex,
+    23 preset slots (13 factory presets read from the compiled document, 10
+    user slots), current preset 0 ("Default"), A and B linked. The "Default"
+    preset's values are applied to the parameters (all of them, also those a
+    user's preset selection leaves alone) and become their defaults;
+    parameters the presets do not name keep their constructor values.
+    Reads nothing outside the program. */
+std::unique_ptr<ParamManager> createParamManager();

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <vector>
 #include <memory>
 #include <string>
 
@@ -147,13 +148,11 @@ TEST (FactoryPresetDocument, EveryPresetReadsBackThroughTheParameters)
     }
 }
 
-TEST (FactoryPresetDocument, DefaultPresetGivesTheStartingValues)
+TEST (NewInstance, StartsFromTheDefaultPresetWhichAlsoGivesTheDefaults)
 {
-    ParamList list (paramCount);
-    addProductParameters (list);
-    const auto root = parseDocument();
-    ASSERT_NE (root, nullptr);
-    applyPreset (list, *valuesOf (*root->getChildElement (0)));
+    const auto manager = createParamManager();
+    ASSERT_NE (manager, nullptr);
+    auto& list = *manager;
 
     struct BandValues { double selected, q, frequency, type, attack, release; };
     const BandValues bands[4] = {
@@ -195,7 +194,10 @@ TEST (FactoryPresetDocument, DefaultPresetGivesTheStartingValues)
     {
         const auto& p = list.getParameter (index);
         // Stored values are normalised floats: compare with a float's precision.
-        EXPECT_NEAR (p.getPlainValue(), value, 2e-6 * std::max (1.0, std::abs (value))) << p.getId();
+        const double tolerance = 2e-6 * std::max (1.0, std::abs (value));
+        EXPECT_NEAR (p.getPlainValue(), value, tolerance) << p.getId();
+        EXPECT_NEAR (p.getDefault(), value, tolerance) << p.getId();
+        EXPECT_TRUE (p.hasChanged (ParameterChangeMask::processing)) << p.getId();
     }
 }
 
@@ -226,13 +228,82 @@ TEST (FactoryPresetDocument, TextsTheDocumentUsesSelectTheirSteps)
     }
 }
 
-TEST (FactoryPresetDocument, SlotsStartWithTheirShippedNames)
+
+TEST (NewInstance, HasThirteenFactorySlotsFilledFromTheDocumentAndTenUserSlots)
 {
-    EXPECT_EQ (initialPresetSlotName (0), "Default");
-    EXPECT_EQ (initialPresetSlotName (1), "PRST001");
-    EXPECT_EQ (initialPresetSlotName (12), "PRST012");
-    EXPECT_EQ (initialPresetSlotName (13), "USER001");
-    EXPECT_EQ (initialPresetSlotName (22), "USER010");
-    EXPECT_EQ (initialPresetSlotName (23), "");
-    EXPECT_EQ (initialPresetSlotName (-1), "");
+    const auto manager = createParamManager();
+    ASSERT_EQ (manager->getNumPresets(), 23);
+    EXPECT_EQ (manager->numFactoryPresets, 13);
+    EXPECT_EQ (manager->numUserPresets, 10);
+    EXPECT_EQ (manager->currentPreset, 0);
+    EXPECT_FALSE (manager->isCurrentPresetModified());
+
+    // Values a slot holds for the parameters no preset names: the constructor's.
+    const std::map<int, double> unnamed { { paramEqAutoGain, 1.0 }, { paramDisplayEqRange, 0.0 }, { paramDisplayFftFloor, 0.0 } };
+
+    for (int slot = 0; slot < 13; ++slot)
+    {
+        const auto& expected = FactoryPresetData::presets[(size_t) slot];
+        SCOPED_TRACE (expected.name);
+        const auto& working = manager->workingPresets[(size_t) slot];
+        const auto& stored = manager->storedPresets[(size_t) slot];
+        EXPECT_EQ (working.name, juce::String (expected.name));
+        EXPECT_EQ (stored.name, working.name);
+        EXPECT_FALSE (working.modified);
+
+        const auto texts = expectedTexts (expected);
+        for (int i = 0; i < paramCount; ++i)
+        {
+            const auto& p = manager->getParameter (i);
+            EXPECT_TRUE (working.isHeld (i)) << p.getId();
+
+            float want = 0.0f;
+            const auto text = texts.find (p.getId().toStdString());
+            if (text != texts.end())
+                ASSERT_TRUE (p.textToNormalised (text->second, want)) << p.getId();
+            else
+                want = p.toNormalised (unnamed.at (i));
+
+            EXPECT_EQ (working.getValue (i), want) << p.getId();
+            EXPECT_EQ (stored.getValue (i), want) << p.getId();
+        }
+    }
+
+    for (int slot = 13; slot < 23; ++slot)
+    {
+        const auto& user = manager->workingPresets[(size_t) slot];
+        EXPECT_EQ (user.name, juce::String::formatted ("USER%03d", slot - 12));
+        // Constructor values until the user's own presets are read.
+        EXPECT_EQ (user.getValue (paramBandFrequency), manager->getParameter (paramBandFrequency).toNormalised (50.0));
+        EXPECT_EQ (user.getValue (paramAnalyserMode), manager->getParameter (paramAnalyserMode).toNormalised (1.0));
+    }
+}
+
+TEST (NewInstance, StatesAAndBStartLinkedAtDefault)
+{
+    const auto manager = createParamManager();
+    EXPECT_TRUE (manager->abLinked);
+    EXPECT_EQ (manager->activeSlot, 0);
+    for (int i = 0; i < paramCount; ++i)
+    {
+        const float live = manager->getParameter (i).getValue();
+        EXPECT_EQ (manager->stateA.getValue (i), live);
+        EXPECT_EQ (manager->stateB.getValue (i), live);
+    }
+}
+
+TEST (NewInstance, DeEssPresetsDifferInSplitWideTimesAndDryMix)
+{
+    const auto manager = createParamManager();
+    const auto& split = manager->workingPresets[11];
+    const auto& linked = manager->workingPresets[12];
+
+    std::vector<juce::String> different;
+    for (int i = 0; i < paramCount; ++i)
+        if (split.getValue (i) != linked.getValue (i))
+            different.push_back (manager->getParameter (i).getId());
+
+    const std::vector<juce::String> expected { "bandDynSplit_3", "bandDynRatio_wide", "bandDynAttack_wide",
+                                               "bandDynRelease_wide", "dryMix_master" };
+    EXPECT_EQ (different, expected);
 }
