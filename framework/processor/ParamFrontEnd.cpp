@@ -5,6 +5,8 @@
 #include "framework/processor/PresetStore.h"
 #include "framework/processor/UndoActions.h"
 
+#include <cmath>
+
 //==============================================================================
 #if defined (_WIN32)
 RecursivePriorityMutex::RecursivePriorityMutex() = default;
@@ -104,7 +106,8 @@ void ParamFrontEnd::setParameterWithUndo (int index, float normalised)
 {
     const ScopedLock sl (lock);
 
-    if (index < 0 || index >= manager->capacity)
+    // A NaN is no value (the parameter refuses it), so it is no change either.
+    if (index < 0 || index >= manager->capacity || std::isnan (normalised))
         return;
 
     auto& p = manager->getParameter (index);
@@ -124,7 +127,7 @@ void ParamFrontEnd::setParameterFromHost (int index, float normalised)
     const ScopedLock sl (lock);
 
     auto& p = manager->getParameter (index);
-    if (p.getValue() == normalised)
+    if (p.getValue() == normalised || std::isnan (normalised))
         return;
 
     p.setValue (true, normalised);

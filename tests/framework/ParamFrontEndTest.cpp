@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <thread>
+
 using namespace undotest;
 
 namespace
@@ -215,8 +218,15 @@ TEST_F (FrontEnd, UnrecordedAndUnchangedValuesAreSetButNotRecorded)
     EXPECT_FALSE (fe->abIdentical);
     EXPECT_TRUE (fe->presetModifiedFlag);
 
-    fe->setParameterWithUndo (numParams, 0.5f); // outside: nothing at all
+    // Outside the list, or not a number: nothing at all.
+    fe->undoChanged = false;
+    fe->presetModifiedFlag = false;
+    fe->setParameterWithUndo (numParams, 0.5f);
+    fe->setParameterWithUndo (gain, std::nanf (""));
+    fe->setParameterFromHost (gain, std::nanf (""));
     EXPECT_FALSE (fe->undoChanged);
+    EXPECT_FALSE (fe->presetModifiedFlag);
+    EXPECT_EQ (records(), 0);
 }
 
 TEST_F (FrontEnd, HostChangesAreNeverRecorded)
@@ -462,4 +472,23 @@ TEST_F (FrontEnd, ANewSampleRateMarksTheRateDependentParameters)
 
     fe->setSampleRate (48000.0);
     EXPECT_EQ (param (freq).getChangedBits(), ParameterChangeMask::allConsumers);
+}
+
+TEST (FrontEndLock, IsRecursiveForItsOwnerAndExclusiveForOthers)
+{
+    RecursivePriorityMutex mutex;
+    auto othersMayTake = [&]
+    {
+        bool taken = false;
+        std::thread other ([&] { taken = mutex.try_lock(); if (taken) mutex.unlock(); });
+        other.join();
+        return taken;
+    };
+
+    mutex.lock();
+    ASSERT_TRUE (mutex.try_lock()); // an operation may call another
+    mutex.unlock();
+    EXPECT_FALSE (othersMayTake());
+    mutex.unlock();
+    EXPECT_TRUE (othersMayTake());
 }
