@@ -20,6 +20,24 @@ void setSection (vell::Biquad& s, double b0, double b1, double b2, double a1, do
 }
 } // namespace
 
+BandSettings readBandSettings (ParamList& params, int band)
+{
+    const auto read = [&params, band] (int offset) -> Parameter&
+    {
+        auto& p = params.getParameter (bandParam (band, offset));
+        p.testAndClearChanged (ParameterChangeMask::processing);
+        return p;
+    };
+
+    BandSettings s;
+    s.frequencyHz = read (paramBandFrequency).getProcessingValue();
+    s.q = read (paramBandQ).getProcessingValue();
+    s.type = params.getParameter (bandParam (band, paramBandType)).getProcessingInt();
+    s.linearGain = read (paramBandGain).getProcessingValue();
+    s.linearThreshold = read (paramBandThreshold).getProcessingValue();
+    return s;
+}
+
 double bandMagnitudeRatio (double linearGain) noexcept
 {
     if (! (linearGain > 0.0) || ! std::isfinite (linearGain) || linearGain == 1.0)

@@ -10,6 +10,7 @@
 
 #include "engine/Biquad.h"
 #include "engine/DspEngine.h"
+#include "framework/processor/ParamList.h"
 #include "processor/ParamIndex.h"
 
 /** The band values the design reads, already converted by their parameters:
@@ -22,6 +23,12 @@ struct BandSettings
     double linearGain = 1.0;
     double linearThreshold = 1.0;
 };
+
+/** Reads band (0..3) from the product's parameters as the design needs it,
+    clearing the signal-path changed bits of frequency, Q, gain and
+    threshold (the type's bit is kept: a type change also re-ranges Q
+    first, and the caller clears it there). */
+BandSettings readBandSettings (ParamList& params, int band);
 
 /** The three sections of one band: the static section of the equaliser
     curve, and the two sections that band processing blends with it while

@@ -42,6 +42,25 @@ void clearFirstOrderState (vell::FirstOrderSection<Channels>& s) noexcept
 } // namespace
 
 //==============================================================================
+PassFilterSettings readPassFilterSettings (ParamList& params)
+{
+    const auto read = [&params] (int index) -> Parameter&
+    {
+        auto& p = params.getParameter (index);
+        p.testAndClearChanged (ParameterChangeMask::processing);
+        return p;
+    };
+
+    PassFilterSettings s;
+    s.highPassActive = read (paramHpActive).getBool();
+    s.highPassHz = read (paramHpFrequency).getProcessingValue();
+    s.highPassSlope = read (paramHpType).getProcessingInt();
+    s.lowPassActive = read (paramLpActive).getBool();
+    s.lowPassHz = read (paramLpFrequency).getProcessingValue();
+    s.lowPassSlope = read (paramLpType).getProcessingInt();
+    return s;
+}
+
 PassCorners passFilterCorners (const PassFilterSettings& settings) noexcept
 {
     PassCorners corners { settings.highPassHz < maxHighPassHz ? settings.highPassHz : maxHighPassHz,

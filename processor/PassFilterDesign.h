@@ -8,6 +8,7 @@
 #include "engine/Biquad.h"
 #include "engine/DspEngine.h"
 #include "engine/FilterBank.h"
+#include "framework/processor/ParamList.h"
 #include "processor/ParamIndex.h"
 
 /** The pass-filter values the design reads: switches, slope indices
@@ -22,6 +23,10 @@ struct PassFilterSettings
     int lowPassSlope = passSlope24;
     double lowPassHz = 30000.0;
 };
+
+/** Reads both filters from the product's parameters, clearing the
+    signal-path changed bits of all six (switches, corners, slopes). */
+PassFilterSettings readPassFilterSettings (ParamList& params);
 
 /** Highest high-pass and lowest low-pass corner. */
 constexpr double maxHighPassHz = 10000.0;
