@@ -8,6 +8,8 @@
 // A design that derives (b0 + b1 z^-1 + b2 z^-2) / (1 + d1 z^-1 + d2 z^-2)
 // therefore stores a1 = -d1 and a2 = -d2.
 
+#include "engine/SharedValue.h"
+
 #include <atomic>
 #include <cstddef>
 
@@ -73,12 +75,13 @@ inline void setUnity (Section& s) noexcept { s = Section(); }
 
 /** Copies the six coefficients only, so a running section keeps its state
     (a moving cutoff then does not click). Works between any two section
-    record types. */
+    record types. The display reads live coefficients from the message
+    thread, so each one is stored whole (see SharedValue.h). */
 template <typename Dest, typename Source>
 inline void copyCoefficients (Dest& d, const Source& s) noexcept
 {
-    d.b0 = s.b0; d.b1 = s.b1; d.b2 = s.b2;
-    d.a0 = 1.0;  d.a1 = s.a1; d.a2 = s.a2;
+    storeShared (d.b0, s.b0); storeShared (d.b1, s.b1); storeShared (d.b2, s.b2);
+    storeShared (d.a0, 1.0);  storeShared (d.a1, s.a1); storeShared (d.a2, s.a2);
 }
 
 /** Runs a one-channel section in place over count samples. */
@@ -169,7 +172,12 @@ public:
         newSize = newSize < 0 ? 0 : (newSize > maxCascadeSections ? maxCascadeSections : newSize);
         const int old = count.load (std::memory_order_relaxed);
         for (int i = old < 0 ? 0 : old; i < newSize; ++i)
-            sections[i] = Section();
+        {
+            // A reader that loaded a longer count before an earlier shrink may
+            // still be reading this section: its coefficients are stored whole.
+            clearState (sections[i]);
+            copyCoefficients (sections[i], Section());
+        }
         count.store (newSize, std::memory_order_release);
     }
 
