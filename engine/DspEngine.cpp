@@ -1,4 +1,6 @@
 #include "engine/DspEngine.h"
+#include "engine/AutoGain.h"
+#include "engine/FastDecibels.h"
 #include "engine/HostRateHighPass.h"
 
 #include <cstring>
@@ -31,8 +33,12 @@ void EngineVariant<Channels>::prepare (double sampleRate)
 
     dryDelay.setLength (chainLatency);
 
-    // The analyser and its detector view run at the host rate.
+    // The analyser and its detector view run at the host rate; the solo filter
+    // curve added to its spectrum is evaluated at the rate the bands run at.
     analyser.prepare (sampleRate);
+    const auto& displayFrequencies = analyser.getDisplayFrequencies();
+    setFrequencyGrid (displayPointGrid, displayFrequencies.data(), static_cast<int> (displayFrequencies.size()),
+                      oversampledRate());
     analyserWeighting.prepare (sampleRate);
 
     for (auto& s : saturators)
@@ -166,6 +172,39 @@ void EngineVariant<Channels>::process (Chunk& main, const Chunk& sideChain, bool
     processOutput (dry, main, hostBypass);
 }
 
+template <int Channels>
+void EngineVariant<Channels>::applyGainChanges (double*) const noexcept
+{
+    // Stand-in until the band dynamics and their meters join the chain: no
+    // section changes its gain yet.
+}
+
+template <int Channels>
+void EngineVariant<Channels>::evaluateResponseCurve (int which, std::vector<double>& out, bool dynamic)
+{
+    out.clear();
+    if (which != 0 && which != 1)
+        return;
+
+    ResponseGrid& slot = grids[which];
+    slot.updateRate (oversampledRate());
+    const int n = slot.grid.size();
+
+    double gains[numEqBands + 1];
+    for (int b = 0; b <= numEqBands; ++b)
+        gains[b] = loadShared (chain.gainTarget[b]);
+    if (dynamic)
+        applyGainChanges (gains);
+
+    std::vector<Complex> response (static_cast<size_t> (n));
+    evaluateChainResponse (chain, gains, slot.grid.data(), n, response.data());
+
+    const double scale = which == 1 ? loadShared (settings.outputGain) * autoGainTarget (chain) : 1.0;
+    out.resize (static_cast<size_t> (n));
+    for (int k = 0; k < n; ++k)
+        out[static_cast<size_t> (k)] = powerToDb (squaredMagnitude (scale * response[static_cast<size_t> (k)]));
+}
+
 template class EngineVariant<1>;
 template class EngineVariant<2>;
 
@@ -199,6 +238,14 @@ void DspEngine::alignLatencies()
     monoLatencyPad.setLength (pad);
 }
 
+void DspEngine::evaluateResponseCurves (int which, std::vector<double>& out, bool dynamic)
+{
+    if (monoVariantInUse())
+        monoEngine.evaluateResponseCurve (which, out, dynamic);
+    else
+        stereoEngine.evaluateResponseCurve (which, out, dynamic);
+}
+
 uint32_t DspEngine::latencySamples() const noexcept
 {
     return monoVariantInUse() ? monoEngine.reportedOversamplerLatency
@@ -212,7 +259,7 @@ void DspEngine::processMonoBus (MonoChunk& main, const MonoChunk& sideChain, boo
     // not-a-number would otherwise stay in the filters until the next reset.
     limitCount (main);
     silenceIfCorrupt (main);
-    monoEngineRan = 1;
+    monoEngineRan.store (1, std::memory_order_relaxed);
     if (sideChainSupplied)
     {
         MonoChunk guarded = sideChain;
@@ -250,7 +297,7 @@ void DspEngine::process (StereoChunk& main, const StereoChunk& sideChainIn, bool
     if (mode == channelModeStereo || mode == channelModeDualMono
         || mode < channelModeMono || mode > channelModeDualMono)
     {
-        monoEngineRan = 0;
+        monoEngineRan.store (0, std::memory_order_relaxed);
         stereoEngine.process (main, sideChain, hostBypass, analyserMode, separate);
         stereoLatencyPad.process (main.samples, n);
         return;
@@ -280,7 +327,7 @@ void DspEngine::process (StereoChunk& main, const StereoChunk& sideChainIn, bool
     const bool bypassOn = monoEngine.settings.bypass || hostBypass;
     const int32_t rampStart = monoEngine.settings.bypassRamp;
 
-    monoEngineRan = 1;
+    monoEngineRan.store (1, std::memory_order_relaxed);
     if (separate)
         monoEngine.process (p, sc, hostBypass, analyserMode, true);
     else

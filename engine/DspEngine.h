@@ -4,19 +4,15 @@
 #include "engine/Oversampling.h"
 #include "engine/OutputStage.h"
 #include "engine/ProcessingChain.h"
+#include "engine/ResponseEvaluation.h"
 #include "engine/SideChainWeighting.h"
 #include "engine/SpectrumAnalyser.h"
 
+#include <atomic>
+#include <vector>
+
 namespace vell
 {
-
-/** The change flags of one of the editor's curve slots. The frequency list
-    and its grid join with the response evaluation. */
-struct ResponseGrid
-{
-    uint8_t curveChanged = 0;
-    uint8_t thresholdCurveChanged = 0;
-};
 
 /** One complete processing chain: the two-channel variant (StereoEngine,
     Stereo and Dual Mono) or the one-channel variant (MonoEngine, every other
@@ -41,6 +37,7 @@ public:
     OversamplingStages<Channels> oversampler;
     uint32_t chainLatency = 0;               // Lchain of the factor in use, host-rate samples
     uint32_t reportedOversamplerLatency = 0; // Lchain of the "Precise" factor at this rate
+    FrequencyGrid displayPointGrid;          // the analyser's display frequencies, oversampled rate
 
     /** Rate-dependent set-up for the current quality (see DspEngine::prepare). */
     void prepare (double sampleRate);
@@ -53,6 +50,19 @@ public:
         pure-delay shortcut off the main interpolators always filter. */
     void process (Chunk& main, const Chunk& sideChain, bool hostBypass, int analyserMode,
                   bool separateSideChain) noexcept;
+
+    /** The rate the chain's filters run at: oversampling factor x host rate. */
+    double oversampledRate() const noexcept
+    {
+        return loadShared (settings.oversamplingFactor) * loadShared (settings.sampleRate);
+    }
+
+    /** The static (or, with dynamic, the current) equaliser curve in dB on
+        response grid `which` (0 or 1; anything else gives an empty curve),
+        one value per frequency of that grid; grid 1 includes the output gain
+        and the auto-gain target. Message thread; rebuilds the grid first when
+        the oversampled rate changed since it was built. */
+    void evaluateResponseCurve (int which, std::vector<double>& out, bool dynamic);
 
     /** Output stage: saturator (quality 1), output gain and bypass crossfade. */
     void processOutput (const Chunk& dry, Chunk& processed, bool hostBypass) noexcept
@@ -70,6 +80,10 @@ public:
     void decimateDifference (double* difference, int n, double* out) noexcept;
 
 private:
+    /** Multiplies each static gain (bands 1-4, wide band) by its section's
+        current gain change as its meter shows it. */
+    void applyGainChanges (double* gains) const noexcept;
+
     void feedAnalyser (const Chunk& input, const Chunk& sideChain, int analyserMode,
                        bool separateSideChain) noexcept;
 
@@ -94,7 +108,9 @@ class DspEngine
 public:
     int32_t channelMode = channelModeStereo;
     uint8_t externalSideChain = 0; // "Ext SC": detectors hear the host's side-chain
-    uint8_t monoEngineRan = 0;     // the last chunk went through the one-channel variant
+    /** The last chunk went through the one-channel variant. Written per chunk
+        on the audio thread and read by the display on the message thread. */
+    std::atomic<uint8_t> monoEngineRan { 0 };
     uint8_t soloRequested = 0;
     uint8_t bandSelected[4] = { 0, 0, 0, 0 };
     StereoEngine stereoEngine;
@@ -129,7 +145,16 @@ public:
 
     /** The one-channel variant is in use in Mono mode or when it ran last;
         latency, editor commands and data answers address the variant in use. */
-    bool monoVariantInUse() const noexcept { return channelMode == channelModeMono || monoEngineRan; }
+    bool monoVariantInUse() const noexcept
+    {
+        return loadShared (channelMode) == channelModeMono || monoEngineRan.load (std::memory_order_relaxed) != 0;
+    }
+
+    /** The equaliser curve in dB of the variant in use on response grid
+        `which` (0 or 1): static gains, or with dynamic the static gains times
+        each band's current gain change. Grid 1 adds the output gain and the
+        auto-gain target. One value per frequency of the grid. */
+    void evaluateResponseCurves (int which, std::vector<double>& out, bool dynamic);
 
     /** One two-channel chunk in place. sideChain is the main chunk itself when
         the host gives no side-chain. analyserMode: AnalyserMode. */

@@ -1,0 +1,483 @@
+#include "EngineDriver.h"
+
+#include "engine/FastDecibels.h"
+#include "engine/FilterDesign.h"
+#include "engine/ResponseEvaluation.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <complex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace
+{
+using namespace vell;
+using vell::test::EngineDriver;
+
+constexpr double pi = 3.141592653589793;
+
+double db (double amplitude) { return 20.0 * std::log10 (amplitude); }
+
+std::vector<double> logFrequencies (double lower, double upper, int count)
+{
+    std::vector<double> f (static_cast<size_t> (count));
+    for (int i = 0; i < count; ++i)
+        f[static_cast<size_t> (i)] = lower * std::pow (upper / lower, i / (count - 1.0));
+    return f;
+}
+
+void clearSingle (Biquad& s) { clearState (s); }
+void clearSingle (StereoBiquad& s) { clearState (s); }
+template <int Channels>
+void clearSingle (FirstOrderSection<Channels>& s)
+{
+    for (int c = 0; c < Channels; ++c)
+        s.x1[c] = s.y1[c] = 0.0;
+}
+
+/** The pass filters as the processor designs them: a first-order high-pass at
+    6 dB/oct, inverse-Chebyshev cascades from 12 (high-pass) or 24 (low-pass)
+    dB/oct, a single second-order low-pass below that and in Eco. States are
+    cleared when the kind changes. */
+template <typename Chain>
+void designPassFilters (Chain& chain, double hostRate, int factor, bool highActive, double highHz, int highSlope,
+                        bool lowActive, double lowHz, int lowSlope)
+{
+    const double rate = hostRate * factor;
+    // Written as the dispatcher must while the display may read: states
+    // plainly (the display never reads them), coefficients whole.
+    auto setKind = [] (auto& filter, int32_t kind) {
+        if (filter.kind.load() != kind)
+        {
+            filter.sections.clearStates();
+            clearSingle (filter.single);
+        }
+        filter.kind.store (kind);
+    };
+
+    if (! highActive)
+        setKind (chain.highPass, passFilterOff);
+    else
+    {
+        const double f = std::min (0.25, highHz / rate * chain.ecoFactor);
+        if (highSlope == 6)
+        {
+            const double k = 1.0 / std::tan (pi * f);
+            setKind (chain.highPass, passFilterSingle);
+            storeShared (chain.highPass.single.b0, k / (1.0 + k));
+            storeShared (chain.highPass.single.b1, -k / (1.0 + k));
+            storeShared (chain.highPass.single.a1, (k - 1.0) / (k + 1.0));
+        }
+        else
+        {
+            setCascadeSections (chain.highPass.sections, makeHighpassSections (highSlope / 12), f);
+            setKind (chain.highPass, passFilterCascade);
+        }
+    }
+
+    if (! lowActive)
+        setKind (chain.lowPass, passFilterOff);
+    else
+    {
+        const double f = lowHz / rate;
+        if (lowSlope <= 12 || chain.chainQuality[0] == 0)
+        {
+            Biquad designed;
+            bilinearBiquad (designed, makeChebyshevSections (1)[0], std::min (f, 0.25));
+            setKind (chain.lowPass, passFilterSingle);
+            copyCoefficients (chain.lowPass.single, designed);
+        }
+        else
+        {
+            setCascadeSections (chain.lowPass.sections, makeChebyshevSections (lowSlope / 12), f);
+            setKind (chain.lowPass, passFilterCascade);
+        }
+    }
+}
+
+void designPassFilters (EngineDriver& d, bool highActive, double highHz, int highSlope, bool lowActive = false,
+                        double lowHz = 20000.0, int lowSlope = 24)
+{
+    const int factor = d.engine.stereoEngine.settings.oversamplingFactor;
+    designPassFilters (d.engine.stereoEngine.chain, d.sampleRate, factor, highActive, highHz, highSlope, lowActive,
+                       lowHz, lowSlope);
+    designPassFilters (d.engine.monoEngine.chain, d.sampleRate, factor, highActive, highHz, highSlope, lowActive,
+                       lowHz, lowSlope);
+}
+
+template <typename Function>
+void forBothChains (EngineDriver& d, Function&& function)
+{
+    function (d.engine.stereoEngine.chain);
+    function (d.engine.monoEngine.chain);
+}
+
+/** Editor command 5: the curve frequencies of grid 0, in both variants. */
+void sendCurveFrequencies (EngineDriver& d, const std::vector<double>& f, int which = 0)
+{
+    for (auto* v : { &d.engine.stereoEngine.grids[which], &d.engine.monoEngine.grids[which] })
+        v->setFrequencies (f.data(), static_cast<int> (f.size()), 0.0);
+}
+
+/** Magnitude in dB of the engine's response at each frequency, measured by
+    running an impulse through it and taking a DFT bin at each frequency. */
+std::vector<double> measureImpulseResponse (EngineDriver& d, const std::vector<double>& f, int length)
+{
+    const double amplitude = 0.01; // small: the legacy mode's saturator stays linear
+    std::vector<double> l (static_cast<size_t> (length), 0.0), r (l);
+    l[0] = r[0] = amplitude;
+    d.processStereoBlock (l.data(), r.data(), length);
+
+    std::vector<double> result;
+    for (double hz : f)
+    {
+        std::complex<double> sum (0.0, 0.0);
+        const double step = -2.0 * pi * hz / d.sampleRate;
+        for (int n = 0; n < length; ++n)
+            sum += l[static_cast<size_t> (n)] * std::polar (1.0, step * n);
+        result.push_back (db (std::abs (sum) / amplitude));
+    }
+    return result;
+}
+
+/** The small-signal response of the legacy output saturator,
+    c·(1 − z⁻¹) / ((1 + a) − a·z⁻¹) with a = 0.5/tan(π·5/fs), c = a + 0.5. */
+double legacySaturatorDb (double hz, double rate)
+{
+    const double a = 0.5 / std::tan (pi * 5.0 / rate), c = a + 0.5;
+    const auto zInverse = std::polar (1.0, -2.0 * pi * hz / rate);
+    return db (std::abs (c * (1.0 - zInverse) / ((1.0 + a) - a * zInverse)));
+}
+
+//==============================================================================
+TEST (FrequencyGrid, PointsOnTheUnitCircleAndNyquistAbove)
+{
+    const double f[] = { 0.0, 1000.0, 11025.0, 22050.0, 30000.0, 1.0e9 };
+    FrequencyGrid grid;
+    setFrequencyGrid (grid, f, 6, 44100.0);
+    ASSERT_EQ (grid.size(), 6);
+    EXPECT_EQ (grid.points[0], Complex (1.0, 0.0));
+    EXPECT_NEAR (std::arg (grid.points[1]), 2.0 * pi * 1000.0 / 44100.0, 1e-15);
+    EXPECT_NEAR (grid.points[2].real(), 0.0, 1e-15);
+    EXPECT_NEAR (grid.points[2].imag(), 1.0, 1e-15);
+    for (int k = 3; k < 6; ++k)
+        EXPECT_NEAR (std::abs (grid.points[static_cast<size_t> (k)] - Complex (-1.0, 0.0)), 0.0, 1e-15) << k;
+
+    setFrequencyGrid (grid, f, 0, 44100.0);
+    EXPECT_EQ (grid.size(), 0);
+}
+
+TEST (FrequencyGrid, ScalePhaseIsTheGridOfASlowerRate)
+{
+    const auto f = logFrequencies (10.0, 20000.0, 50);
+    FrequencyGrid fast, slow;
+    setFrequencyGrid (fast, f.data(), 50, 88200.0);
+    setFrequencyGrid (slow, f.data(), 50, 44100.0);
+    const auto scaled = scalePhase (fast, 2.0);
+    for (int k = 0; k < 50; ++k)
+        EXPECT_NEAR (std::abs (scaled.points[static_cast<size_t> (k)] - slow.points[static_cast<size_t> (k)]), 0.0,
+                     1e-12);
+
+    const auto bad = scalePhase (Complex (std::nan (""), 0.0), 2.0);
+    EXPECT_FALSE (std::isfinite (bad.real()));
+}
+
+// The evaluated forms against the sections themselves: a sine through the
+// section settles to the evaluated magnitude.
+TEST (ResponseEvaluation, SectionsMatchTheirSteadyStateGain)
+{
+    StereoBiquad bell;
+    Biquad designed;
+    designMatchedBell (designed, 1000.0 / 44100.0, 2.0, 4.0);
+    copyCoefficients (bell, designed);
+    HighPassFilter<Biquad> highPass;
+    highPass.kind = passFilterSingle;
+    highPass.single.b0 = 0.9;
+    highPass.single.b1 = -0.9;
+    highPass.single.a1 = 0.8;
+
+    const double hz[] = { 100.0, 1000.0, 5000.0 };
+    FrequencyGrid grid;
+    setFrequencyGrid (grid, hz, 3, 44100.0);
+    Complex bellResponse[3], highResponse[3];
+    evaluateBiquad (bell, grid.data(), 3, bellResponse);
+    evaluatePassFilter (highPass, grid.data(), 3, highResponse);
+
+    for (int k = 0; k < 3; ++k)
+    {
+        Biquad run = designed;
+        double x1 = 0.0, y1 = 0.0, peakBell = 0.0, peakHigh = 0.0;
+        for (int n = 0; n < 44100; ++n)
+        {
+            double x = std::sin (2.0 * pi * hz[k] * n / 44100.0);
+            const double y = 0.9 * x - 0.9 * x1 + 0.8 * y1;
+            x1 = x;
+            y1 = y;
+            processBiquad (run, &x, 1);
+            if (n > 40000)
+            {
+                peakBell = std::max (peakBell, std::abs (x));
+                peakHigh = std::max (peakHigh, std::abs (y));
+            }
+        }
+        EXPECT_NEAR (peakBell, std::abs (bellResponse[k]), 2e-3) << hz[k];
+        EXPECT_NEAR (peakHigh, std::abs (highResponse[k]), 2e-3) << hz[k];
+    }
+    // The matched bell reaches its gain at the centre: 1 + 3·D = 4.
+    EXPECT_NEAR (std::abs (1.0 + 3.0 * bellResponse[1]), 4.0, 1e-9);
+}
+
+//==============================================================================
+// The band set: the parallel boost and feedback-cut structure and the solo sum.
+
+struct BandSetFixture : ::testing::Test
+{
+    BandFilterBank<Biquad> bank;
+    FrequencyGrid grid;
+    std::vector<double> hz = logFrequencies (10.0, 40000.0, 120);
+    static constexpr double rate = 176400.0;
+
+    BandSetFixture()
+    {
+        initFilterBank (bank);
+        setFrequencyGrid (grid, hz.data(), static_cast<int> (hz.size()), rate);
+    }
+
+    void setBell (int b, double centreHz, double q, double boost)
+    {
+        Biquad d;
+        designMatchedBell (d, centreHz / rate, q, boost);
+        copyCoefficients (bank.sectionsA[b], d);
+        bank.bandActive[b] = 1;
+    }
+
+    std::vector<Complex> evaluate (const double* gains, bool selectedOnly = false)
+    {
+        std::vector<Complex> out (hz.size());
+        evaluateBandSet (bank, grid.data(), grid.size(), gains, out.data(), selectedOnly);
+        return out;
+    }
+
+    Complex at (const double* gains, double f)
+    {
+        const Complex z = gridPoint (f, rate);
+        Complex out;
+        evaluateBandSet (bank, &z, 1, gains, &out, false);
+        return out;
+    }
+};
+
+TEST_F (BandSetFixture, CutIsTheReciprocalOfTheBoost)
+{
+    setBell (1, 2000.0, 1.5, 2.0);
+    const double boost[] = { 1.0, 2.0, 1.0, 1.0, 1.0 };
+    const double cut[] = { 1.0, 0.5, 1.0, 1.0, 1.0 };
+    const auto up = evaluate (boost), down = evaluate (cut);
+    for (size_t k = 0; k < hz.size(); ++k)
+        EXPECT_NEAR (std::abs (up[k]) * std::abs (down[k]), 1.0, 1e-12) << hz[k];
+    EXPECT_NEAR (std::abs (at (boost, 2000.0)), 2.0, 1e-9);
+    EXPECT_NEAR (std::abs (at (cut, 2000.0)), 0.5, 1e-9);
+}
+
+TEST_F (BandSetFixture, BandGainsAreAbsoluteLevels)
+{
+    setBell (0, 1000.0, 2.0, 2.0);
+    setBell (2, 8000.0, 2.0, 2.0);
+    const double w = 2.0;
+    struct Case { const char* name; double g0, g2; double at1k, at8k; };
+    const Case cases[] = {
+        { "band at 0 dB under a +6 dB wide band", 1.0, 2.0, 1.0, 2.0 },
+        { "every band at the wide gain", 2.0, 2.0, 2.0, 2.0 },
+        { "one boost and one cut", 4.0, 1.0, 4.0, 1.0 },
+    };
+    for (const auto& c : cases)
+    {
+        const double gains[] = { c.g0, 1.0, c.g2, 1.0, w };
+        EXPECT_NEAR (std::abs (at (gains, 1000.0)), c.at1k, 0.02 * c.at1k) << c.name;
+        EXPECT_NEAR (std::abs (at (gains, 8000.0)), c.at8k, 0.02 * c.at8k) << c.name;
+        EXPECT_NEAR (std::abs (at (gains, 10.0)), w, 1e-3) << c.name; // far from every band
+    }
+    // Bands at the wide gain take no part at all: flat at W.
+    const double flat[] = { w, w, w, w, w };
+    for (const auto& h : evaluate (flat))
+        EXPECT_NEAR (std::abs (h), w, 1e-12);
+}
+
+TEST_F (BandSetFixture, SoloSumsTheSelectedActiveBandsOnly)
+{
+    setBell (0, 500.0, 1.0, 2.0);
+    setBell (1, 3000.0, 1.0, 2.0);
+    Biquad inactive;
+    designMatchedBell (inactive, 10000.0 / rate, 1.0, 2.0);
+    copyCoefficients (bank.sectionsA[3], inactive); // selected but inactive
+    bank.selected[1] = bank.selected[3] = 1;
+    bank.solo = 1;
+
+    const double gains[] = { 2.0, 3.0, 1.0, 4.0, 0.5 };
+    const auto solo = evaluate (gains);
+    std::vector<Complex> band1 (hz.size());
+    evaluateBiquad (bank.sectionsA[1], grid.data(), grid.size(), band1.data());
+    for (size_t k = 0; k < hz.size(); ++k)
+        EXPECT_NEAR (std::abs (solo[k] - 3.0 * band1[k]), 0.0, 1e-12) << hz[k];
+
+    // selectedOnly asks for the same sum without the bank's solo flag.
+    bank.solo = 0;
+    const auto selected = evaluate (gains, true);
+    for (size_t k = 0; k < hz.size(); ++k)
+        EXPECT_EQ (selected[k], solo[k]);
+
+    bank.selected[1] = 0;
+    for (const auto& h : evaluate (gains, true))
+        EXPECT_EQ (h, Complex (0.0, 0.0));
+}
+
+//==============================================================================
+// The engine's curves.
+
+TEST (ResponseCurves, FlatCurveReadsThePolynomialAtUnity)
+{
+    EngineDriver d;
+    sendCurveFrequencies (d, logFrequencies (10.0, 40000.0, 512));
+    std::vector<double> curve;
+    d.engine.evaluateResponseCurves (0, curve, false);
+    ASSERT_EQ (curve.size(), 512u);
+    for (double v : curve)
+        EXPECT_NEAR (v, -0.026, 0.0005);
+    EXPECT_EQ (curve[0], powerToDb (1.0));
+
+    // A flat +6 dB wide band and a silent response: the polynomial is left
+    // for the exact form, floored at −50 dB.
+    d.setWideGainDb (6.0);
+    d.engine.evaluateResponseCurves (0, curve, false);
+    EXPECT_NEAR (curve[100], 6.0, 1e-9);
+    d.engine.stereoEngine.chain.gainTarget[4] = 0.0;
+    d.engine.evaluateResponseCurves (0, curve, false);
+    EXPECT_NEAR (curve[100], -50.0, 1e-9);
+
+    // Only grids 0 and 1 exist.
+    d.engine.evaluateResponseCurves (2, curve, false);
+    EXPECT_TRUE (curve.empty());
+    d.engine.evaluateResponseCurves (-1, curve, true);
+    EXPECT_TRUE (curve.empty());
+}
+
+TEST (ResponseCurves, SecondGridAddsOutputGainAndTheAutoGainTarget)
+{
+    EngineDriver d;
+    const auto f = logFrequencies (10.0, 40000.0, 64);
+    sendCurveFrequencies (d, f, 0);
+    sendCurveFrequencies (d, f, 1);
+    d.setWideGainDb (3.0);
+    d.setOutputGainDb (4.0);
+    forBothChains (d, [] (auto& c) { c.autoGainEstimate = std::pow (10.0, 3.0 / 20.0); });
+
+    std::vector<double> first, second;
+    struct Case { const char* name; bool enabled, delta, solo; double expectedDb; };
+    const Case cases[] = {
+        { "auto gain heard", true, false, false, 4.0 + 3.0 },
+        { "auto gain off", false, false, false, 4.0 },
+        { "delta", true, true, false, 4.0 },
+        { "solo", true, false, true, 4.0 },
+    };
+    for (const auto& c : cases)
+    {
+        forBothChains (d, [&c] (auto& chain) {
+            chain.autoGainEnabled = c.enabled;
+            chain.delta = c.delta;
+            chain.solo[0] = chain.solo[1] = c.solo;
+        });
+        d.engine.evaluateResponseCurves (0, first, false);
+        d.engine.evaluateResponseCurves (1, second, false);
+        ASSERT_EQ (first.size(), second.size());
+        // Every level here is above the polynomial's range: exact logarithms.
+        for (size_t k = 0; k < first.size(); ++k)
+            EXPECT_NEAR (second[k] - first[k], c.expectedDb, 1e-9) << c.name << " " << f[k];
+    }
+}
+
+TEST (ResponseCurves, GridFollowsTheRateAtTheNextRequest)
+{
+    EngineDriver d (44100.0, 2);
+    const std::vector<double> f { 1000.0, 30000.0 };
+    sendCurveFrequencies (d, f);
+    auto& grid = d.engine.stereoEngine.grids[0];
+    std::vector<double> curve;
+    d.engine.evaluateResponseCurves (0, curve, false);
+    EXPECT_EQ (grid.gridRate, 4.0 * 44100.0);
+    EXPECT_NEAR (std::arg (grid.grid.points[1]), 2.0 * pi * 30000.0 / 176400.0, 1e-12);
+
+    d.prepareToPlay (96000.0);
+    d.engine.evaluateResponseCurves (0, curve, false);
+    EXPECT_EQ (grid.gridRate, 2.0 * 96000.0);
+    EXPECT_EQ (grid.frequencies, f);
+    EXPECT_NEAR (std::arg (grid.grid.points[1]), 2.0 * pi * 30000.0 / 192000.0, 1e-12);
+    EXPECT_EQ (d.engine.stereoEngine.displayPointGrid.size(), SpectrumAnalyser::numBands);
+}
+
+// In Eco the high-pass runs at the host rate although the grid is built for
+// the oversampled rate: the curve follows the host-rate design.
+TEST (ResponseCurves, EcoHighPassFollowsTheHostRateDesign)
+{
+    EngineDriver d (44100.0, 0);
+    ASSERT_EQ (d.engine.stereoEngine.chain.ecoFactor, 2.0);
+    designPassFilters (d, true, 50.0, 6);
+    const double f = 50.0;
+    sendCurveFrequencies (d, { f });
+    std::vector<double> curve;
+    d.engine.evaluateResponseCurves (0, curve, false);
+    EXPECT_NEAR (curve[0], -3.0103, 0.01);
+}
+
+// What the display shows is what the audio does: the static curve against
+// the magnitude of the engine's impulse response.
+TEST (ResponseCurves, StaticCurveMatchesTheImpulseResponse)
+{
+    struct Case
+    {
+        const char* name;
+        double wideDb;
+        bool high; double highHz; int highSlope;
+    };
+    const Case cases[] = {
+        { "+6 dB wide", 6.0, false, 0.0, 0 },
+        { "-9 dB wide", -9.0, false, 0.0, 0 },
+        { "high-pass 6 dB/oct", 0.0, true, 120.0, 6 },
+        { "high-pass 72 dB/oct", 3.0, true, 60.0, 72 },
+    };
+    const auto f = logFrequencies (20.0, 18000.0, 48);
+
+    for (int quality : { 0, 1, 2 })
+        for (const auto& c : cases)
+        {
+            EngineDriver d (44100.0, quality);
+            d.setWideGainDb (c.wideDb);
+            designPassFilters (d, c.high, c.highHz, c.highSlope);
+            // Until the band stage runs the pass filters inside the chain,
+            // only the host-rate Eco high-pass is heard.
+            if (c.high && quality != 0)
+                continue;
+            d.engine.reset();
+            sendCurveFrequencies (d, f);
+            std::vector<double> curve;
+            d.engine.evaluateResponseCurves (0, curve, false);
+            const auto measured = measureImpulseResponse (d, f, 32768);
+            for (size_t k = 0; k < f.size(); ++k)
+            {
+                // The legacy mode's output saturator is, for small signals, a
+                // first-order high-pass near 5 Hz after the equaliser; the
+                // curve shows the equaliser alone (-0.26 dB at 20 Hz).
+                const double outputStage = quality == 1 ? legacySaturatorDb (f[k], d.sampleRate) : 0.0;
+                if (curve[k] > -40.0)
+                {
+                    EXPECT_NEAR (curve[k] + outputStage, measured[k], 0.1)
+                        << c.name << ", quality " << quality << ", " << f[k] << " Hz";
+                }
+            }
+        }
+}
+
+} // namespace
