@@ -190,9 +190,12 @@ void EngineVariant<Channels>::evaluateResponseCurve (int which, std::vector<doub
     slot.updateRate (oversampledRate());
     const int n = slot.grid.size();
 
+    // A band heard alone passes its region at unity (times its dynamic gain
+    // change), not at its static gain: the curve shows what is heard.
+    const bool solo = loadShared (chain.bandFilters.solo) != 0;
     double gains[numEqBands + 1];
     for (int b = 0; b <= numEqBands; ++b)
-        gains[b] = loadShared (chain.gainTarget[b]);
+        gains[b] = solo && b < numEqBands ? 1.0 : loadShared (chain.gainTarget[b]);
     if (dynamic)
         applyGainChanges (gains);
 

@@ -1,3 +1,4 @@
+#include "BandDriver.h"
 #include "EngineDriver.h"
 
 #include "engine/FastDecibels.h"
@@ -432,21 +433,80 @@ TEST (ResponseCurves, EcoHighPassFollowsTheHostRateDesign)
     EXPECT_NEAR (curve[0], -3.0103, 0.01);
 }
 
+/** The legacy quality's linear paths around the equaliser, which the curve
+    leaves out: the tracker acts on what the bands change (its emphasis and
+    post-filter leave a high-pass near 5.5 Hz), and the output saturator is,
+    for small signals, a high-pass near 5 Hz (skipped while solo is heard).
+    Returns (what is heard) / (the evaluated response) in dB at w. */
+template <typename Chain>
+double legacyStagesDb (const Chain& chain, double hz, double hostRate, bool solo)
+{
+    const auto& t = chain.bandFilters.tracker;
+    const Complex w = gridPoint (hz, chain.oversampledRate);
+    const SectionSnapshot pre { t.preB0, t.preB1, 0.0, t.preA1, 0.0 };
+    const SectionSnapshot post { t.postB0, t.postB1, 0.0, t.postA1, 0.0 };
+    const Complex tracker = (1.0 + t.emphasis * pre.at (w)) * post.at (w) * t.outputScale;
+
+    double gains[5];
+    for (int b = 0; b < 5; ++b)
+        gains[b] = chain.gainTarget[b];
+    if (solo)
+        for (int b = 0; b < 4; ++b)
+            gains[b] = 1.0;
+    Complex bands;
+    evaluateBandSet (chain.bandFilters, &w, 1, gains, &bands, false);
+    const Complex heard = solo ? tracker * bands : 1.0 + tracker * (bands - 1.0);
+    return db (std::abs (heard / bands)) + (solo ? 0.0 : legacySaturatorDb (hz, hostRate));
+}
+
+/** Band b as a static bell (active, dynamics off) in both variants. */
+void setStaticBell (EngineDriver& d, int b, double hz, double q, double gainDb)
+{
+    test::setBell (d.engine, b, hz, q, gainDb);
+    d.engine.setBandDynamics (b, true, 0, false);
+}
+
+/** Band solo on one selected band: the engine's, the chains' and the band
+    banks' copies, as the processor keeps them. */
+void soloBand (EngineDriver& d, int band)
+{
+    d.setSolo (true, band);
+    test::setSelection (d.engine, band);
+    forBothChains (d, [band] (auto& chain) {
+        for (auto* bank : { &chain.bandFilters, &chain.thresholdFilters })
+        {
+            bank->solo = 1;
+            for (int b = 0; b < 4; ++b)
+                bank->selected[b] = b == band;
+        }
+    });
+}
+
 // What the display shows is what the audio does: the static curve against
-// the magnitude of the engine's impulse response.
+// the magnitude of the engine's impulse response, in every quality.
 TEST (ResponseCurves, StaticCurveMatchesTheImpulseResponse)
 {
+    struct Band { double hz, q, gainDb; };
     struct Case
     {
         const char* name;
         double wideDb;
+        std::vector<Band> bands;
         bool high; double highHz; int highSlope;
+        bool low; double lowHz; int lowSlope;
+        int solo; // band heard alone, or -1
     };
     const Case cases[] = {
-        { "+6 dB wide", 6.0, false, 0.0, 0 },
-        { "-9 dB wide", -9.0, false, 0.0, 0 },
-        { "high-pass 6 dB/oct", 0.0, true, 120.0, 6 },
-        { "high-pass 72 dB/oct", 3.0, true, 60.0, 72 },
+        { "+6 dB wide", 6.0, {}, false, 0, 0, false, 0, 0, -1 },
+        { "one boost", 0.0, { { 1000.0, 1.0, 6.0 } }, false, 0, 0, false, 0, 0, -1 },
+        { "one cut under a raised wide band", 4.0, { { 3000.0, 2.0, -9.0 } }, false, 0, 0, false, 0, 0, -1 },
+        { "overlapping boost and cut, 12 dB/oct high-pass, 24 dB/oct low-pass", -3.0,
+          { { 200.0, 0.7, 4.0 }, { 400.0, 1.5, -8.0 } }, true, 40.0, 12, true, 12000.0, 24, -1 },
+        { "four bands, 6 dB/oct high-pass, 72 dB/oct low-pass", 1.0,
+          { { 80.0, 0.5, 5.0 }, { 900.0, 3.0, -12.0 }, { 2500.0, 1.0, 2.0 }, { 7000.0, 0.8, -4.0 } },
+          true, 120.0, 6, true, 15000.0, 72, -1 },
+        { "72 dB/oct high-pass, 6 dB/oct low-pass", 0.0, { { 5000.0, 1.0, 3.0 } }, true, 60.0, 72, true, 8000.0, 6, -1 },
+        { "solo of a boosted band", -6.0, { { 500.0, 1.0, 9.0 }, { 4000.0, 1.0, -6.0 } }, false, 0, 0, false, 0, 0, 0 },
     };
     const auto f = logFrequencies (20.0, 18000.0, 48);
 
@@ -455,11 +515,11 @@ TEST (ResponseCurves, StaticCurveMatchesTheImpulseResponse)
         {
             EngineDriver d (44100.0, quality);
             d.setWideGainDb (c.wideDb);
-            designPassFilters (d, c.high, c.highHz, c.highSlope);
-            // Until the band stage runs the pass filters inside the chain,
-            // only the host-rate Eco high-pass is heard.
-            if (c.high && quality != 0)
-                continue;
+            for (size_t b = 0; b < c.bands.size(); ++b)
+                setStaticBell (d, static_cast<int> (b), c.bands[b].hz, c.bands[b].q, c.bands[b].gainDb);
+            designPassFilters (d, c.high, c.highHz, c.highSlope, c.low, c.lowHz, c.lowSlope);
+            if (c.solo >= 0)
+                soloBand (d, c.solo);
             d.engine.reset();
             sendCurveFrequencies (d, f);
             std::vector<double> curve;
@@ -467,13 +527,11 @@ TEST (ResponseCurves, StaticCurveMatchesTheImpulseResponse)
             const auto measured = measureImpulseResponse (d, f, 32768);
             for (size_t k = 0; k < f.size(); ++k)
             {
-                // The legacy mode's output saturator is, for small signals, a
-                // first-order high-pass near 5 Hz after the equaliser; the
-                // curve shows the equaliser alone (-0.26 dB at 20 Hz).
-                const double outputStage = quality == 1 ? legacySaturatorDb (f[k], d.sampleRate) : 0.0;
+                const double legacy = quality == 1
+                    ? legacyStagesDb (d.engine.stereoEngine.chain, f[k], d.sampleRate, c.solo >= 0) : 0.0;
                 if (curve[k] > -40.0)
                 {
-                    EXPECT_NEAR (curve[k] + outputStage, measured[k], 0.1)
+                    EXPECT_NEAR (curve[k] + legacy, measured[k], 0.1)
                         << c.name << ", quality " << quality << ", " << f[k] << " Hz";
                 }
             }
