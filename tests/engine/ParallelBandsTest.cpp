@@ -1,0 +1,265 @@
+#include "BandDriver.h"
+#include "engine/ParallelBands.h"
+
+#include <gtest/gtest.h>
+
+#include <complex>
+#include <random>
+#include <vector>
+
+using namespace vell;
+using namespace vell::test;
+
+namespace
+{
+constexpr double pi = 3.141592653589793;
+
+/** A bank with bells at the given centres (normalised at 4 x 44.1 kHz) and
+    every band active. */
+template <typename Section>
+void makeBank (BandFilterBank<Section>& bank, std::initializer_list<double> centres)
+{
+    initFilterBank (bank);
+    int b = 0;
+    for (double hz : centres)
+    {
+        copyCoefficients (bank.sectionsA[b], bellSection (hz, 0.7 + 0.3 * b, 9.0, 176400.0));
+        bank.bandActive[b++] = 1;
+    }
+}
+
+std::vector<double> noise (int frames, int channels, unsigned seed)
+{
+    std::mt19937 rng (seed);
+    std::uniform_real_distribution<double> dist (-1.0, 1.0);
+    std::vector<double> v (static_cast<size_t> (frames * channels));
+    for (auto& x : v)
+        x = dist (rng);
+    return v;
+}
+
+template <typename Section>
+void runConstant (BandFilterBank<Section>& bank, std::vector<double>& x, const double* gains, double wide)
+{
+    constexpr int C = Section::channels;
+    const int frames = static_cast<int> (x.size()) / C;
+    for (int start = 0; start < frames; start += maxChunkFrames)
+        applyBandsConstant (bank, x.data() + start * C, std::min (maxChunkFrames, frames - start), gains, wide);
+}
+} // namespace
+
+//==============================================================================
+// A cut runs the boost's section in the feedback path: the exact inverse.
+TEST (ParallelBands, ACutUndoesTheSameBoostExactly)
+{
+    struct Case { double gains[4]; double wide; };
+    const Case cases[] = {
+        { { 2.0, 1.0, 1.0, 1.0 }, 1.0 },   // one bell +6 dB
+        { { 4.0, 0.5, 2.0, 1.5 }, 1.0 },   // mixed boosts and cuts
+        { { 1.0, 3.0, 0.25, 1.0 }, 0.5 },  // wide band down, a band at 0 dB boosts
+    };
+    for (const auto& c : cases)
+    {
+        BandFilterBank<StereoBiquad> forward, backward;
+        makeBank (forward, { 100.0, 1000.0, 3000.0, 9000.0 });
+        makeBank (backward, { 100.0, 1000.0, 3000.0, 9000.0 });
+        double inverse[4];
+        for (int b = 0; b < 4; ++b)
+            inverse[b] = 1.0 / c.gains[b];
+
+        const auto input = noise (4000, 2, 1);
+        auto x = input;
+        runConstant (forward, x, c.gains, c.wide);
+        runConstant (backward, x, inverse, 1.0 / c.wide);
+        double worst = 0.0;
+        for (size_t i = 0; i < x.size(); ++i)
+            worst = std::max (worst, std::abs (x[i] - input[i]));
+        EXPECT_LT (worst, 1e-11) << c.gains[0] << " " << c.wide;
+    }
+}
+
+// The response realised is (W + Σ_boost (G − W)·D) / (1 + Σ_cut (W/G − 1)·D).
+TEST (ParallelBands, ResponseIsTheParallelForm)
+{
+    BandFilterBank<Biquad> bank;
+    makeBank (bank, { 200.0, 700.0, 2500.0 });
+    const double gains[4] = { 3.0, 0.3, 1.4, 1.0 };
+    const double wide = 0.8;
+
+    const int length = 1 << 15;
+    std::vector<double> h (length, 0.0);
+    h[0] = 1.0;
+    runConstant (bank, h, gains, wide);
+
+    for (double hz : { 50.0, 200.0, 700.0, 1200.0, 2500.0, 8000.0 })
+    {
+        const double w = 2.0 * pi * hz / 176400.0;
+        std::complex<double> measured = 0.0;
+        for (int n = 0; n < length; ++n)
+            measured += h[n] * std::polar (1.0, -w * n);
+
+        std::complex<double> num = wide, den = 1.0;
+        const auto zi = std::polar (1.0, -w);
+        for (int b = 0; b < 3; ++b)
+        {
+            const auto& s = bank.sectionsA[b];
+            const auto d = (s.b0 + s.b1 * zi + s.b2 * zi * zi) / (1.0 - s.a1 * zi - s.a2 * zi * zi);
+            if (gains[b] > wide)
+                num += (gains[b] - wide) * d;
+            else
+                den += (wide / gains[b] - 1.0) * d;
+        }
+        EXPECT_NEAR (std::abs (measured - num / den), 0.0, 1e-9) << hz;
+    }
+}
+
+// The per-frame form with a constant table equals the chunk-constant form,
+// on both channels, boosting, cutting and resting bands alike.
+TEST (ParallelBands, PerFrameFormMatchesTheConstantForm)
+{
+    BandFilterBank<StereoBiquad> a, b;
+    makeBank (a, { 100.0, 1000.0, 3000.0, 9000.0 });
+    makeBank (b, { 100.0, 1000.0, 3000.0, 9000.0 });
+    const double gains[5] = { 2.0, 0.5, 0.9, 0.9, 0.9 }; // band 3 rests at W
+
+    auto x = noise (32 * 20, 2, 2), y = x;
+    runConstant (a, x, gains, gains[4]);
+    BandGainTable<2> table;
+    for (int col = 0; col < 5; ++col)
+        for (int i = 0; i < 64; ++i)
+            table.gain[col][i] = gains[col];
+    for (int start = 0; start < 32 * 20; start += 32)
+        applyBandsPerFrame (b, y.data() + 2 * start, 32, table);
+    for (size_t i = 0; i < x.size(); ++i)
+        ASSERT_NEAR (x[i], y[i], 1e-12) << i;
+}
+
+// A band resting at W adds nothing, but its state still decays, so it does
+// not replay stale history when it moves again.
+TEST (ParallelBands, ARestingBandDecays)
+{
+    BandFilterBank<Biquad> bank;
+    makeBank (bank, { 1000.0 });
+    std::vector<double> x (20000, 0.0);
+    bank.sectionsA[0].y1 = 0.5;
+    bank.sectionsA[0].x1 = 0.25;
+    const double gains[4] = { 1.0, 1.0, 1.0, 1.0 };
+    x[3] = 1.0;
+    auto input = x;
+    runConstant (bank, x, gains, 1.0);
+    EXPECT_EQ (x, input);
+    EXPECT_LT (std::abs (bank.sectionsA[0].y1), 1e-6);
+    EXPECT_LT (std::abs (bank.sectionsA[0].y2), 1e-6);
+}
+
+// A band whose gain sweeps through W frame by frame, each channel on its own
+// course: the output never steps.
+TEST (ParallelBands, AGainCrossingTheWideGainIsContinuous)
+{
+    BandFilterBank<StereoBiquad> bank;
+    makeBank (bank, { 1000.0 });
+    const int chunks = 200;
+    std::vector<double> x (static_cast<size_t> (chunks * 64));
+    for (int t = 0; t < chunks * 32; ++t)
+        x[2 * t] = x[2 * t + 1] = std::sin (2.0 * pi * 1000.0 * t / 176400.0);
+
+    BandGainTable<2> table;
+    double maxStep = 0.0, previous[2] = { 0.0, 0.0 };
+    for (int k = 0; k < chunks; ++k)
+    {
+        for (int t = 0; t < 32; ++t)
+        {
+            const double pos = (k * 32 + t) / (chunks * 32.0);
+            table.gain[0][2 * t] = 0.5 + 1.5 * pos;     // left rises through 1
+            table.gain[0][2 * t + 1] = 2.0 - 1.5 * pos; // right falls through 1
+            table.gain[4][2 * t] = table.gain[4][2 * t + 1] = 1.0;
+        }
+        double* chunk = x.data() + 64 * k;
+        applyBandsPerFrame (bank, chunk, 32, table);
+        for (int t = 0; t < 32; ++t)
+            for (int c = 0; c < 2; ++c)
+            {
+                maxStep = std::max (maxStep, std::abs (chunk[2 * t + c] - previous[c]));
+                previous[c] = chunk[2 * t + c];
+            }
+    }
+    // A 1 kHz sine of amplitude at most 2 moves by 2·2π·1000/176400 per sample.
+    EXPECT_LT (maxStep, 2.0 * 2.0 * pi * 1000.0 / 176400.0 * 1.02);
+}
+
+TEST (ParallelBands, SoloPassesOnlySelectedActiveBands)
+{
+    BandFilterBank<StereoBiquad> bank, reference;
+    makeBank (bank, { 100.0, 1000.0, 3000.0 });
+    makeBank (reference, { 100.0, 1000.0, 3000.0 });
+    const auto input = noise (32, 2, 3);
+
+    auto x = input;
+    const uint8_t none[4] = { 0, 0, 0, 1 }; // band 4 is selected but inactive
+    soloBands (bank, none, x.data(), 32, static_cast<const BandGainTable<2>*> (nullptr));
+    for (double v : x)
+        ASSERT_EQ (v, 0.0);
+
+    x = input;
+    const uint8_t second[4] = { 0, 1, 0, 0 };
+    soloBands (bank, second, x.data(), 32, static_cast<const BandGainTable<2>*> (nullptr));
+    auto expected = input;
+    processBiquad (reference.sectionsA[1], expected.data(), 32);
+    for (size_t i = 0; i < x.size(); ++i)
+        ASSERT_EQ (x[i], expected[i]);
+    // Bands not selected were not touched.
+    EXPECT_EQ (bank.sectionsA[0].x1[0], 0.0);
+}
+
+//==============================================================================
+// The tracker's linear path: the emphasis, the near-identity nonlinearity
+// and the post-filter give the closed-form response of the two first-order
+// filters, about flat: a small sine keeps its amplitude.
+TEST (NonlinearTracker, SmallSineFollowsTheLinearPath)
+{
+    for (double rate : { 88200.0, 176400.0, 192000.0 })
+        for (double hz : { 100.0, 1000.0, 10000.0 })
+        {
+            BandFilterBank<Biquad> bank;
+            initFilterBank (bank);
+            auto& t = bank.tracker;
+            prepareTracker (t, rate);
+            const int n = static_cast<int> (rate * 0.5);
+            std::vector<double> x (static_cast<size_t> (n));
+            for (int i = 0; i < n; ++i)
+                x[i] = 1e-3 * std::sin (2.0 * pi * hz * i / rate);
+            for (int start = 0; start < n; start += 32)
+                trackNonlinear (t, x.data() + start, std::min (32, n - start), trackerDrive);
+            double peak = 0.0;
+            for (int i = n / 2; i < n; ++i)
+                peak = std::max (peak, std::abs (x[i]));
+
+            const auto zi = std::polar (1.0, -2.0 * pi * hz / rate);
+            const auto pre = (t.preB0 + t.preB1 * zi) / (1.0 - t.preA1 * zi);
+            const auto post = (t.postB0 + t.postB1 * zi) / (1.0 - t.postA1 * zi);
+            const double linear = std::abs ((1.0 + t.emphasis * pre) * post) * t.outputScale;
+            EXPECT_NEAR (peak / 1e-3, linear, 2e-4) << rate << " " << hz;
+            EXPECT_NEAR (20.0 * std::log10 (peak / 1e-3), 0.0, 0.25) << rate << " " << hz;
+        }
+}
+
+TEST (NonlinearTracker, SilenceStaysSilentAndResetClearsMemory)
+{
+    BandFilterBank<StereoBiquad> bank;
+    initFilterBank (bank);
+    prepareTracker (bank.tracker, 176400.0);
+    std::vector<double> x (64, 0.0);
+    trackNonlinear (bank.tracker, x.data(), 32, trackerDrive);
+    for (double v : x)
+        EXPECT_EQ (v, 0.0);
+
+    // Loud enough to reach the clamp: memory is left behind, reset clears it.
+    for (int i = 0; i < 32; ++i)
+        x[2 * i] = x[2 * i + 1] = 50.0;
+    trackNonlinear (bank.tracker, x.data(), 32, trackerDrive);
+    EXPECT_NE (bank.tracker.magnetisation[0], 0.0);
+    resetTracker (bank.tracker);
+    EXPECT_EQ (bank.tracker.magnetisation[0], 0.0);
+    EXPECT_EQ (bank.tracker.position[1], 0.0);
+    EXPECT_EQ (bank.tracker.postY1[0], 0.0);
+}
