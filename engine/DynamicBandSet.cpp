@@ -92,21 +92,19 @@ void DynamicBandSet<Channels>::restMeters() noexcept
 template <int Channels>
 double measureBandResponse (const DynamicBandSet<Channels>& set, int band) noexcept
 {
-    double magnitudes[weightingPointCount];
-    for (int i = 0; i < weightingPointCount; ++i)
-    {
-        const auto zInverse = set.bandMeasureGrid.zInverse[i];
-        if (band >= 0 && band < numEqBands)
-        {
-            magnitudes[i] = std::abs (sectionResponse (set.sideChainFilter[band], zInverse));
-            continue;
-        }
-        std::complex<double> h (1.0, 0.0);
+    // Band b's side-chain filter, or what the wide band's side-chain keeps:
+    // the complements of every band that takes its region out of it.
+    CascadeSnapshot filtering;
+    if (band >= 0 && band < numEqBands)
+        filtering.append (snapshot (set.sideChainFilter[band]));
+    else
         for (int b = 0; b < numEqBands; ++b)
             if (set.state[b] >= bandSticky)
-                h *= sectionResponse (set.complementFilter[b], zInverse);
-        magnitudes[i] = std::abs (h);
-    }
+                filtering.append (snapshot (set.complementFilter[b]));
+
+    double magnitudes[weightingPointCount];
+    for (int i = 0; i < weightingPointCount; ++i)
+        magnitudes[i] = std::abs (filtering.at (set.bandMeasureGrid.points[i]));
     return weightedRmsMagnitude (set.bandMeasureTable, magnitudes);
 }
 

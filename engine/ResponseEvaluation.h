@@ -11,7 +11,7 @@
 // Thread safety. The curves are evaluated on the message thread while the
 // audio thread may redesign the filters they read. Nothing here is read in
 // place point by point: each evaluation first takes a snapshot of the
-// coefficients and gains it needs (SectionSnapshot, PassFilterSnapshot,
+// coefficients and gains it needs (SectionSnapshot, CascadeSnapshot,
 // BandSetSnapshot), each value loaded whole (SharedValue.h), and evaluates
 // the snapshot. A cascade's storage is fixed for its longest form and only
 // its section count changes (published with release after the sections it
@@ -107,14 +107,20 @@ inline SectionSnapshot snapshot (const FirstOrderSection<Channels>& s) noexcept
     return { loadShared (s.b0), loadShared (s.b1), 0.0, loadShared (s.a1), 0.0 };
 }
 
-/** A pass filter as it stands: its kind and the sections that kind runs. */
-struct PassFilterSnapshot
+/** A product of up to maxCascadeSections sections: a pass filter as its
+    kind runs it, or any other chain of sections. */
+struct CascadeSnapshot
 {
-    int32_t kind = passFilterOff;
-    int count = 0; // sections in use (the single section counts as one)
+    int count = 0; // sections in use (a pass filter's single section counts as one)
     SectionSnapshot sections[maxCascadeSections];
 
-    /** The filter's response at w; 1 when it is off. */
+    void append (const SectionSnapshot& s) noexcept
+    {
+        if (count < maxCascadeSections)
+            sections[count++] = s;
+    }
+
+    /** The product's response at w; 1 with no section. */
     Complex at (Complex w) const noexcept
     {
         Complex h (1.0, 0.0);
@@ -127,24 +133,27 @@ struct PassFilterSnapshot
 /** kind 1: the single section (first order for the high-pass, second order
     for the low-pass); kind 2: the cascade's sectionCount sections; kind 0 or
     anything else: nothing. */
-template <typename Filter>
-PassFilterSnapshot snapshotPassFilter (const Filter& filter) noexcept
+template <typename Section>
+CascadeSnapshot snapshotCascade (const BiquadVector<Section>& cascade) noexcept
 {
-    PassFilterSnapshot p;
-    p.kind = filter.kind.load (std::memory_order_acquire);
-    if (p.kind == passFilterSingle)
-    {
-        p.sections[0] = snapshot (filter.single);
-        p.count = 1;
-    }
-    else if (p.kind == passFilterCascade)
-    {
-        // The count is at most the fixed capacity and the storage never moves.
-        p.count = filter.sections.size();
-        for (int i = 0; i < p.count; ++i)
-            p.sections[i] = snapshot (filter.sections[i]);
-    }
-    return p;
+    // The count is at most the fixed capacity and the storage never moves.
+    CascadeSnapshot c;
+    const int n = cascade.size();
+    for (int i = 0; i < n; ++i)
+        c.append (snapshot (cascade[i]));
+    return c;
+}
+
+template <typename Filter>
+CascadeSnapshot snapshotPassFilter (const Filter& filter) noexcept
+{
+    const int32_t kind = filter.kind.load (std::memory_order_acquire);
+    if (kind == passFilterCascade)
+        return snapshotCascade (filter.sections);
+    CascadeSnapshot c;
+    if (kind == passFilterSingle)
+        c.append (snapshot (filter.single));
+    return c;
 }
 
 /** What evaluateBandSet needs of a bank and a set of gains. */
@@ -249,11 +258,7 @@ template <typename Section>
 void evaluateCascade (const BiquadVector<Section>& cascade, const Complex* points, int count,
                       Complex* out) noexcept
 {
-    PassFilterSnapshot p;
-    p.count = cascade.size();
-    for (int i = 0; i < p.count; ++i)
-        p.sections[i] = snapshot (cascade[i]);
-    evaluateSnapshot (p, points, count, out);
+    evaluateSnapshot (snapshotCascade (cascade), points, count, out);
 }
 
 /** A high-pass or low-pass as its kind runs it; 1 when it is off. */

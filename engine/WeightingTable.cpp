@@ -49,12 +49,8 @@ double weightedRmsMagnitude (const WeightingTable& table, const double* m) noexc
 
 void WeightingGrid::build (const WeightingTable& table, double rate) noexcept
 {
-    constexpr double twoPi = 6.283185307179586;
     for (int i = 0; i < weightingPointCount; ++i)
-    {
-        const double f = table.frequencies[i] / rate;
-        zInverse[i] = std::polar (1.0, -twoPi * (f < 0.5 ? f : 0.5));
-    }
+        points[i] = gridPoint (table.frequencies[i], rate);
 }
 
 } // namespace vell

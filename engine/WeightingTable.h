@@ -1,8 +1,7 @@
 #pragma once
 
-#include "engine/Biquad.h"
+#include "engine/ResponseEvaluation.h"
 
-#include <complex>
 #include <cstdint>
 
 namespace vell
@@ -29,22 +28,14 @@ void buildWeightingTable (WeightingTable& table, bool cWeighted, double lower, d
 /** Weighted RMS of one magnitude per table point: a flat magnitude a gives a. */
 double weightedRmsMagnitude (const WeightingTable& table, const double* magnitudes) noexcept;
 
-/** The table's frequencies as z^-1 = e^(-jω) at one rate, ω = 2π·min(f/rate, 0.5),
-    for evaluating sections without trigonometry. */
+/** The table's frequencies as grid points at one rate (see FrequencyGrid),
+    fixed size so the measures that run in the parameter dispatcher on the
+    audio thread never allocate. */
 struct WeightingGrid
 {
-    std::complex<double> zInverse[weightingPointCount] {};
+    Complex points[weightingPointCount] {};
 
     void build (const WeightingTable& table, double rate) noexcept;
 };
-
-/** The complex response of a second-order section (added feedback convention)
-    at one point. */
-template <typename Section>
-inline std::complex<double> sectionResponse (const Section& s, std::complex<double> zInverse) noexcept
-{
-    const auto z2 = zInverse * zInverse;
-    return (s.b0 + s.b1 * zInverse + s.b2 * z2) / (1.0 - s.a1 * zInverse - s.a2 * z2);
-}
 
 } // namespace vell
