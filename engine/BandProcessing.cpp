@@ -1,4 +1,5 @@
 #include "engine/BandProcessing.h"
+#include "engine/AutoGain.h"
 #include "engine/HostRateHighPass.h"
 #include "engine/ParallelBands.h"
 #include "engine/ProcessingChain.h"
@@ -240,10 +241,9 @@ void processBandStage (ProcessingChain<Channels>& chain, AudioChunk<Channels>& m
     chain.gainSmoother[wideBandIndex].advance (chain.gainTarget[wideBandIndex]);
 
     // Auto gain glides to 1 while delta or solo is heard.
-    const bool autoGainHeard = chain.autoGainEnabled && ! chain.delta && ! chain.solo[0];
     auto& autoGain = chain.autoGainSmoother;
     autoGain.value = chain.autoGainCurrent;
-    chain.autoGainCurrent = autoGain.advance (autoGainHeard ? chain.autoGainEstimate : 1.0);
+    chain.autoGainCurrent = autoGain.advance (autoGainTarget (chain));
     if (chain.autoGainCurrent != 1.0)
         scaleChunk (main, chain.autoGainCurrent, count);
 
@@ -273,8 +273,7 @@ void resetBandStage (ProcessingChain<Channels>& chain) noexcept
     resetTracker (chain.thresholdFilters.tracker);
     for (int b = 0; b < 5; ++b)
         chain.gainSmoother[b].jumpTo (chain.gainTarget[b]);
-    const bool autoGainHeard = chain.autoGainEnabled && ! chain.delta && ! chain.solo[0];
-    chain.autoGainCurrent = autoGainHeard ? chain.autoGainEstimate : 1.0;
+    chain.autoGainCurrent = autoGainTarget (chain);
     chain.autoGainSmoother.jumpTo (chain.autoGainCurrent);
 }
 

@@ -1,3 +1,4 @@
+#include "engine/AutoGain.h"
 #include "engine/DspEngine.h"
 
 namespace vell
@@ -28,7 +29,7 @@ void setVariantBandDynamics (EngineVariant<Channels>& variant, int band, bool ac
     if (hadDynamics && ! set.anyDynamics())
         set.restMeters();
 
-    // The auto-gain estimate is recomputed here once the auto gain joins.
+    estimateAutoGain (chain);
     for (auto& grid : variant.grids)
         grid.curveChanged = grid.thresholdCurveChanged = 1;
 }

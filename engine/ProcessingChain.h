@@ -48,6 +48,8 @@ struct ProcessingChain
     double autoGainEstimate = 1.0;   // target auto-gain factor
     GainSmoother autoGainSmoother;   // its value is kept in autoGainCurrent
     double autoGainCurrent = 0.0;    // smoothed factor in use; reset sets it
+    WeightingTable autoGainTable;    // 20 Hz .. 20480 Hz, C-weighted
+    WeightingGrid autoGainGrid;      // the table at the oversampled rate
 
     uint8_t delta = 0;               // copy of the variant's delta
     uint8_t solo[2] = { 0, 0 };      // copies of the variant's solo
@@ -58,15 +60,18 @@ struct ProcessingChain
     {
         initFilterBank (bandFilters);
         initFilterBank (thresholdFilters);
+        buildWeightingTable (autoGainTable, true, 20.0, 20480.0);
+        autoGainGrid.build (autoGainTable, oversampledRate);
     }
 
     /** Rate-dependent set-up at the oversampled rate, called by the variant's
         prepare: detectors, meters, side-chain weighting, tracker and the 20 Hz
-        smoothers. (The auto-gain grid joins with the auto gain.) */
+        smoothers, and the auto gain's measuring grid. */
     void prepare (double rate) noexcept
     {
         oversampledRate = rate;
         prepareBandStage (*this);
+        autoGainGrid.build (autoGainTable, rate);
     }
 
     /** Whether any band runs dynamics or the wide band is on: decides the

@@ -5,9 +5,17 @@
 namespace vell
 {
 
+double cWeightingSquared (double hz) noexcept
+{
+    // Poles at 20.6 Hz and 12.2 kHz, 0 dB at 1 kHz.
+    constexpr double twoPi = 6.283185307179586;
+    const std::complex<double> s (0.0, twoPi * hz);
+    const auto lowPole = s + 129.4, highPole = s + 76655.0;
+    return std::norm (5.91797e9 * s * s / (lowPole * lowPole * highPole * highPole));
+}
+
 void buildWeightingTable (WeightingTable& table, bool cWeighted, double lower, double upper) noexcept
 {
-    constexpr double twoPi = 6.283185307179586;
     const int n = weightingPointCount;
     table.pointCount = n;
     const double logLower = std::log (lower), logUpper = std::log (upper);
@@ -17,13 +25,7 @@ void buildWeightingTable (WeightingTable& table, bool cWeighted, double lower, d
         const double f = std::exp (logLower + (static_cast<double> (i) / (n - 1)) * (logUpper - logLower));
         double w = 1.0 / f;
         if (cWeighted)
-        {
-            // C weighting: poles at 20.6 Hz and 12.2 kHz, 0 dB at 1 kHz.
-            const std::complex<double> s (0.0, twoPi * f);
-            const auto lowPole = s + 129.4, highPole = s + 76655.0;
-            const auto c = 5.91797e9 * s * s / (lowPole * lowPole * highPole * highPole);
-            w *= std::norm (c);
-        }
+            w *= cWeightingSquared (f);
         table.frequencies[i] = f;
         table.weights[i] = w;
     }

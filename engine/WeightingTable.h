@@ -22,6 +22,9 @@ struct WeightingTable
     double norm = 1.0; // square root of the trapezoidal integral of the weights
 };
 
+/** |C(j·2π·hz)|², the squared magnitude of the C frequency weighting. */
+double cWeightingSquared (double hz) noexcept;
+
 /** Fills the table from lower to upper Hz (both included). */
 void buildWeightingTable (WeightingTable& table, bool cWeighted, double lower, double upper) noexcept;
 

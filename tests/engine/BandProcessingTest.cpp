@@ -15,9 +15,11 @@ constexpr double pi = 3.141592653589793;
 
 struct Bell { double hz, q, db; };
 
-/** A static band set: every band active with dynamics off. */
+/** A static band set: every band active with dynamics off; auto gain off,
+    so what is heard is the equaliser itself. */
 void setStaticBands (EngineDriver& d, const std::vector<Bell>& bells, double wideDb)
 {
+    d.setAutoGain (false);
     for (int b = 0; b < static_cast<int> (bells.size()); ++b)
     {
         setBell (d.engine, b, bells[b].hz, bells[b].q, bells[b].db);
@@ -274,6 +276,7 @@ TEST (BandDynamics, StickyBandsStayOutOfTheWideBand)
     auto measure = [&] (int mode, const std::vector<double>& input, double& bass, double& mid)
     {
         EngineDriver d (rate, 2);
+        d.setAutoGain (false);
         d.setSideChainMode (2);
         setBell (d.engine, 2, 5000.0, 2.0, 3.0);
         d.engine.setBandDynamics (2, true, mode, true);

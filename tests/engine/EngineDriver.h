@@ -5,6 +5,7 @@
 // follow-up steps), prepares and resets on a host prepare and on a quality
 // change, and cuts host blocks into chunks of 32 frames and a remainder.
 
+#include "engine/AutoGain.h"
 #include "engine/DspEngine.h"
 
 #include <algorithm>
@@ -103,6 +104,18 @@ public:
     void setDryMixPercent (double percent)
     {
         engine.stereoEngine.chain.dryMix = engine.monoEngine.chain.dryMix = percent / 100.0;
+    }
+
+    /** "eqAutoGainParam": switching on recomputes the estimate; switching off
+        only clears the flag, so the estimate keeps its value. */
+    void setAutoGain (bool on)
+    {
+        engine.stereoEngine.chain.autoGainEnabled = engine.monoEngine.chain.autoGainEnabled = on;
+        if (on)
+        {
+            estimateAutoGain (engine.stereoEngine.chain);
+            estimateAutoGain (engine.monoEngine.chain);
+        }
     }
 
     /** "bandGain_wide": the wide band's gain, which with every band inactive is

@@ -514,6 +514,7 @@ TEST (ResponseCurves, StaticCurveMatchesTheImpulseResponse)
         for (const auto& c : cases)
         {
             EngineDriver d (44100.0, quality);
+            d.setAutoGain (false); // grid 0 shows the equaliser without it
             d.setWideGainDb (c.wideDb);
             for (size_t b = 0; b < c.bands.size(); ++b)
                 setStaticBell (d, static_cast<int> (b), c.bands[b].hz, c.bands[b].q, c.bands[b].gainDb);
