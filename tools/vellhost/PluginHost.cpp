@@ -8,22 +8,38 @@ namespace vellhost
 {
 namespace
 {
+// A lilv world that knows one bundle's description.
+struct BundleWorld
+{
+    explicit BundleWorld (const juce::File& bundle)
+    {
+        const auto path = juce::File::addTrailingSeparator (bundle.getFullPathName());
+        bundleUri = lilv_new_file_uri (world, nullptr, path.toRawUTF8());
+        lilv_world_load_bundle (world, bundleUri);
+    }
+
+    ~BundleWorld()
+    {
+        lilv_node_free (bundleUri);
+        lilv_world_free (world);
+    }
+
+    const LilvPlugins* plugins() const { return lilv_world_get_all_plugins (world); }
+
+    LilvWorld* world = lilv_world_new();
+    LilvNode* bundleUri = nullptr;
+
+    JUCE_DECLARE_NON_COPYABLE (BundleWorld)
+};
+
 // LV2 plug-ins are found by URI, not by path: read the bundle's manifest to
 // learn which URIs it declares.
 juce::StringArray urisInBundle (const juce::File& bundle)
 {
     juce::StringArray uris;
-    LilvWorld* world = lilv_world_new();
-    const auto path = juce::File::addTrailingSeparator (bundle.getFullPathName());
-    LilvNode* bundleUri = lilv_new_file_uri (world, nullptr, path.toRawUTF8());
-    lilv_world_load_bundle (world, bundleUri);
-
-    const LilvPlugins* plugins = lilv_world_get_all_plugins (world);
-    LILV_FOREACH (plugins, i, plugins)
-        uris.add (lilv_node_as_uri (lilv_plugin_get_uri (lilv_plugins_get (plugins, i))));
-
-    lilv_node_free (bundleUri);
-    lilv_world_free (world);
+    const BundleWorld description (bundle);
+    LILV_FOREACH (plugins, i, description.plugins())
+        uris.add (lilv_node_as_uri (lilv_plugin_get_uri (lilv_plugins_get (description.plugins(), i))));
     return uris;
 }
 
@@ -66,19 +82,16 @@ juce::File bundleJuceWouldLoad (const juce::String& uri, const juce::File& reque
 juce::String lv2Revision (const juce::File& bundle)
 {
     juce::String result;
-    LilvWorld* world = lilv_world_new();
-    const auto path = juce::File::addTrailingSeparator (bundle.getFullPathName());
-    LilvNode* bundleUri = lilv_new_file_uri (world, nullptr, path.toRawUTF8());
+    const BundleWorld description (bundle);
+    LilvWorld* world = description.world;
     LilvNode* release = lilv_new_uri (world, "http://usefulinc.com/ns/doap#release");
     LilvNode* revision = lilv_new_uri (world, "http://usefulinc.com/ns/doap#revision");
-    lilv_world_load_bundle (world, bundleUri);
 
-    const LilvPlugins* plugins = lilv_world_get_all_plugins (world);
-    LILV_FOREACH (plugins, i, plugins)
+    LILV_FOREACH (plugins, i, description.plugins())
     {
-        const LilvPlugin* plugin = lilv_plugins_get (plugins, i);
-        lilv_world_load_resource (world, lilv_plugin_get_uri (plugin));
-        if (LilvNode* releaseNode = lilv_world_get (world, lilv_plugin_get_uri (plugin), release, nullptr))
+        const LilvNode* uri = lilv_plugin_get_uri (lilv_plugins_get (description.plugins(), i));
+        lilv_world_load_resource (world, uri);
+        if (LilvNode* releaseNode = lilv_world_get (world, uri, release, nullptr))
         {
             if (LilvNode* revisionNode = lilv_world_get (world, releaseNode, revision, nullptr))
             {
@@ -92,8 +105,6 @@ juce::String lv2Revision (const juce::File& bundle)
 
     lilv_node_free (revision);
     lilv_node_free (release);
-    lilv_node_free (bundleUri);
-    lilv_world_free (world);
     return result;
 }
 
