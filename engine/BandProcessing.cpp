@@ -171,7 +171,7 @@ void runDynamics (ProcessingChain<Channels>& chain, const AudioChunk<Channels>& 
         if (set.state[b] != bandStatic)
             continue;
         copySamples<Channels> (table.gain[b], gain.samples, count);
-        set.gainMeter[b].value = set.gainMeter[wideBandIndex].value;
+        storeShared (set.gainMeter[b].value, set.gainMeter[wideBandIndex].value);
     }
 }
 } // namespace

@@ -21,11 +21,16 @@ void setVariantBandDynamics (EngineVariant<Channels>& variant, int band, bool ac
         // its section held when it was switched off.
         if (! chain.bandFilters.bandActive[band] && active)
             clearState (chain.bandFilters.sectionsA[band]);
-        chain.bandFilters.bandActive[band] = chain.thresholdFilters.bandActive[band] = active ? 1 : 0;
+        chain.bandFilters.bandActive[band] = active ? 1 : 0;
     }
 
     const bool hadDynamics = set.anyDynamics();
     set.setBand (band, active ? 1 : 0, dynMode, split ? 1 : 0);
+
+    // The threshold line draws the bands whose dynamics stand apart from the
+    // wide band's (Sticky or dynamic); a static band rides on the wide band.
+    if (band < numEqBands)
+        chain.thresholdFilters.bandActive[band] = set.state[band] >= bandSticky ? 1 : 0;
     if (hadDynamics && ! set.anyDynamics())
         set.restMeters();
 

@@ -3,6 +3,7 @@
 #include "engine/FastDecibels.h"
 #include "engine/HostRateHighPass.h"
 
+#include <cmath>
 #include <cstring>
 
 namespace vell
@@ -173,10 +174,37 @@ void EngineVariant<Channels>::process (Chunk& main, const Chunk& sideChain, bool
 }
 
 template <int Channels>
-void EngineVariant<Channels>::applyGainChanges (double*) const noexcept
+void EngineVariant<Channels>::applyGainChanges (double* gains) const noexcept
 {
-    // Stand-in until the band dynamics and their meters join the chain: no
-    // section changes its gain yet.
+    // The meters' shown values: what the display draws as the gain change,
+    // written per chunk by band processing.
+    for (int b = 0; b <= numEqBands; ++b)
+        gains[b] *= std::exp (loadShared (chain.dynamicBands.gainMeter[b].value) * 0.1151292546497023);
+}
+
+template <int Channels>
+void EngineVariant<Channels>::evaluateThresholdCurve (std::vector<double>& out)
+{
+    ResponseGrid& slot = grids[0];
+    slot.updateRate (oversampledRate());
+    const int n = slot.grid.size();
+
+    // Each dynamic band drawn at its threshold, the wide band at its own when
+    // its dynamics are on; everything else at unity.
+    const auto& set = chain.dynamicBands;
+    double gains[numEqBands + 1];
+    for (int b = 0; b < numEqBands; ++b)
+    {
+        const int32_t state = loadShared (set.state[b]);
+        gains[b] = (state == bandDynamicSplit || state == bandDynamicLinked) ? loadShared (set.threshold[b]) : 1.0;
+    }
+    gains[wideBandIndex] = loadShared (set.state[wideBandIndex]) == 1 ? loadShared (set.threshold[wideBandIndex]) : 1.0;
+
+    std::vector<Complex> response (static_cast<size_t> (n));
+    evaluateBandSet (chain.thresholdFilters, slot.grid.data(), n, gains, response.data(), false);
+    out.resize (static_cast<size_t> (n));
+    for (int k = 0; k < n; ++k)
+        out[static_cast<size_t> (k)] = powerToDb (squaredMagnitude (response[static_cast<size_t> (k)]));
 }
 
 template <int Channels>
@@ -247,6 +275,14 @@ void DspEngine::evaluateResponseCurves (int which, std::vector<double>& out, boo
         monoEngine.evaluateResponseCurve (which, out, dynamic);
     else
         stereoEngine.evaluateResponseCurve (which, out, dynamic);
+}
+
+void DspEngine::evaluateThresholdCurve (std::vector<double>& out)
+{
+    if (monoVariantInUse())
+        monoEngine.evaluateThresholdCurve (out);
+    else
+        stereoEngine.evaluateThresholdCurve (out);
 }
 
 uint32_t DspEngine::latencySamples() const noexcept

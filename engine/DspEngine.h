@@ -64,6 +64,10 @@ public:
         the oversampled rate changed since it was built. */
     void evaluateResponseCurve (int which, std::vector<double>& out, bool dynamic);
 
+    /** The threshold curve in dB on response grid 0 (see
+        DspEngine::evaluateThresholdCurve). */
+    void evaluateThresholdCurve (std::vector<double>& out);
+
     /** Output stage: saturator (quality 1), output gain and bypass crossfade. */
     void processOutput (const Chunk& dry, Chunk& processed, bool hostBypass) noexcept
     {
@@ -155,6 +159,13 @@ public:
         each band's current gain change. Grid 1 adds the output gain and the
         auto-gain target. One value per frequency of the grid. */
     void evaluateResponseCurves (int which, std::vector<double>& out, bool dynamic);
+
+    /** The threshold line of the variant in use on response grid 0: the
+        threshold copy of the band sections with every dynamic band (and the
+        wide band when its dynamics are on) at its threshold as the gain. One
+        value in dB per frequency of the grid; the grid is rebuilt first when
+        the oversampled rate changed. The change flag stays the caller's. */
+    void evaluateThresholdCurve (std::vector<double>& out);
 
     /** One two-channel chunk in place. sideChain is the main chunk itself when
         the host gives no side-chain. analyserMode: AnalyserMode. */

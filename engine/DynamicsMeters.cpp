@@ -51,7 +51,7 @@ void GainMeter<Channels>::reset() noexcept
 {
     for (int c = 0; c < Channels; ++c)
         smoothX1[c] = smoothY1[c] = 1.0;
-    value = 0.0;
+    storeShared (value, 0.0);
 }
 
 template <int Channels>
@@ -86,8 +86,8 @@ void GainMeter<Channels>::update (const AudioChunk<Channels>& gain, bool expansi
 
     // Attack direction at once, the way back smoothed.
     const bool rises = d > value;
-    value = (rises == expansion) ? d : smoothed;
-    meterY1 = value;
+    meterY1 = (rises == expansion) ? d : smoothed;
+    storeShared (value, meterY1);
 }
 
 template <int Channels>
@@ -95,12 +95,13 @@ void GainMeter<Channels>::idle() noexcept
 {
     if (value > gainMeterRestDb)
     {
-        meterX1 = meterY1 = value = gainMeterRestDb;
+        meterX1 = meterY1 = gainMeterRestDb;
+        storeShared (value, gainMeterRestDb);
         return;
     }
-    value = meterB0 * gainMeterRestDb + meterB1 * meterX1 + meterA1 * meterY1;
+    meterY1 = meterB0 * gainMeterRestDb + meterB1 * meterX1 + meterA1 * meterY1;
     meterX1 = gainMeterRestDb;
-    meterY1 = value;
+    storeShared (value, meterY1);
 }
 
 template <int Channels>
@@ -114,7 +115,8 @@ void LevelMeter<Channels>::reset() noexcept
 {
     for (int c = 0; c < Channels; ++c)
         smoothX1[c] = smoothY1[c] = 0.0;
-    meterX1 = meterY1 = value = levelMeterFloorDb;
+    meterX1 = meterY1 = levelMeterFloorDb;
+    storeShared (value, levelMeterFloorDb);
 }
 
 template <int Channels>
@@ -132,14 +134,14 @@ void LevelMeter<Channels>::update (const AudioChunk<Channels>& level) noexcept
     const double d = a < 1.0e-10 ? levelMeterFloorDb : std::log (a) * 8.685889638065035;
     if (value > d)
     {
-        value = meterB0 * d + meterB1 * meterX1 + meterA1 * meterY1;
+        meterY1 = meterB0 * d + meterB1 * meterX1 + meterA1 * meterY1;
         meterX1 = d;
-        meterY1 = value;
     }
     else
     {
-        meterX1 = meterY1 = value = d;
+        meterX1 = meterY1 = d;
     }
+    storeShared (value, meterY1);
 }
 
 template <int Channels>
@@ -147,12 +149,13 @@ void LevelMeter<Channels>::idle() noexcept
 {
     if (value > levelMeterFloorDb)
     {
-        value = meterB0 * levelMeterFloorDb + meterB1 * meterX1 + meterA1 * meterY1;
+        meterY1 = meterB0 * levelMeterFloorDb + meterB1 * meterX1 + meterA1 * meterY1;
         meterX1 = levelMeterFloorDb;
-        meterY1 = value;
+        storeShared (value, meterY1);
         return;
     }
-    meterX1 = meterY1 = value = levelMeterFloorDb;
+    meterX1 = meterY1 = levelMeterFloorDb;
+    storeShared (value, levelMeterFloorDb);
 }
 
 template struct GainMeter<1>;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/EngineTypes.h"
+#include "engine/SharedValue.h"
 
 namespace vell
 {
@@ -24,7 +25,7 @@ struct GainMeter
     double meterB0 = 1.0, meterB1 = 0.0, meterA1 = 0.0;
     double meterX1 = 0.0;
     double meterY1 = 0.0;
-    double value = 0.0;
+    double value = 0.0; // shown gain change; the display reads it on the message thread
 
     GainMeter() noexcept;
 
@@ -58,7 +59,7 @@ struct LevelMeter
     double meterB0 = 1.0, meterB1 = 0.0, meterA1 = 0.0;
     double meterX1 = levelMeterFloorDb;
     double meterY1 = levelMeterFloorDb;
-    double value = levelMeterFloorDb;
+    double value = levelMeterFloorDb; // shown level; read on the message thread
 
     void prepare (double oversampledRate) noexcept;
 

@@ -539,4 +539,81 @@ TEST (ResponseCurves, StaticCurveMatchesTheImpulseResponse)
         }
 }
 
+//==============================================================================
+// The dynamic and threshold curves.
+
+/** A dynamic band (On, split) with its own ratio and times, weighting off. */
+void setDynamicBell (EngineDriver& d, int b, double hz, double q, double gainDb, double thresholdDb, double ratio)
+{
+    test::setBell (d.engine, b, hz, q, gainDb, thresholdDb);
+    d.engine.setBandDynamics (b, true, 1, true);
+    d.engine.setBandTimes (b, false, ratio, 1.0, 50.0);
+}
+
+// The dynamic curve is the static curve with each band at its static gain
+// times its current gain change: at a compressed band's centre it reads the
+// level change the audio makes, far from it the static curve.
+TEST (ResponseCurves, DynamicCurveShowsTheGainChangeHeard)
+{
+    EngineDriver d (44100.0, 2);
+    d.setAutoGain (false);
+    d.setSideChainMode (2);
+    test::setWeighting (d.engine, false);
+    setDynamicBell (d, 1, 1000.0, 1.0, 3.0, -40.0, 2.0);
+    setStaticBell (d, 2, 8000.0, 1.0, -4.0);
+    d.engine.reset();
+    const std::vector<double> f { 1000.0, 8000.0, 30.0 };
+    sendCurveFrequencies (d, f);
+
+    std::vector<double> staticCurve, dynamicCurve;
+    d.engine.evaluateResponseCurves (0, staticCurve, false);
+    d.engine.evaluateResponseCurves (0, dynamicCurve, true);
+    for (size_t k = 0; k < f.size(); ++k)
+        EXPECT_NEAR (dynamicCurve[k], staticCurve[k], 1e-4) << "at rest, " << f[k]; // rest: 0.00001 dB
+
+    const int n = 44100;
+    std::vector<double> l (static_cast<size_t> (n)), r;
+    for (int i = 0; i < n; ++i)
+        l[static_cast<size_t> (i)] = 0.3 * std::sin (2.0 * pi * 1000.0 * i / 44100.0);
+    r = l;
+    d.processStereoBlock (l.data(), r.data(), n);
+    double peak = 0.0;
+    for (int i = n - 4410; i < n; ++i)
+        peak = std::max (peak, std::abs (l[static_cast<size_t> (i)]));
+
+    d.engine.evaluateResponseCurves (0, dynamicCurve, true);
+    EXPECT_LT (dynamicCurve[0], staticCurve[0] - 10.0);
+    EXPECT_NEAR (dynamicCurve[0], db (peak / 0.3), 0.3);
+    EXPECT_NEAR (dynamicCurve[2], staticCurve[2], 0.05); // the compressed band's skirt
+    EXPECT_NEAR (dynamicCurve[1], staticCurve[1], 0.3);
+}
+
+TEST (ResponseCurves, ThresholdCurveDrawsTheDynamicBandsAtTheirThresholds)
+{
+    EngineDriver d (44100.0, 2);
+    setDynamicBell (d, 0, 200.0, 1.0, 0.0, -20.0, 2.0);
+    setStaticBell (d, 3, 5000.0, 1.0, 6.0); // static: not part of the line
+    const std::vector<double> f { 200.0, 5000.0, 20.0, 15000.0 };
+    sendCurveFrequencies (d, f);
+
+    std::vector<double> curve;
+    d.engine.evaluateThresholdCurve (curve);
+    ASSERT_EQ (curve.size(), f.size());
+    // The line uses the sections designed for the bands' gains, so away
+    // from the centres it follows their skirts, not a bell at the threshold.
+    EXPECT_NEAR (curve[0], -20.0, 0.05);
+    EXPECT_NEAR (curve[1], 0.0, 1.0);
+    EXPECT_NEAR (curve[3], -0.026, 0.1);
+
+    // The wide band's dynamics on: the rest of the spectrum at its threshold.
+    test::setWide (d.engine, 0.0, -10.0);
+    d.engine.setBandDynamics (4, true, 1, true);
+    d.engine.evaluateThresholdCurve (curve);
+    EXPECT_NEAR (curve[0], -20.0, 0.05);
+    EXPECT_NEAR (curve[2], -10.0, 1.0);
+    EXPECT_NEAR (curve[3], -10.0, 0.05);
+    EXPECT_EQ (d.engine.stereoEngine.chain.thresholdFilters.bandActive[3], 0); // static band
+    EXPECT_EQ (d.engine.stereoEngine.chain.thresholdFilters.bandActive[0], 1);
+}
+
 } // namespace
