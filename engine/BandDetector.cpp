@@ -5,6 +5,10 @@
 
 #include <cmath>
 
+#if defined(__SSE2__)
+ #include <emmintrin.h>
+#endif
+
 namespace vell
 {
 
@@ -26,6 +30,9 @@ constexpr double followFrequencyHz = 183.23389971985694;   // 1 ms
 constexpr double averageFrequencyHz = 9.161694985992847;   // 20 ms
 constexpr double powerSmootherHz = 7440.476190476191;
 constexpr double riseTolerance = 0.025;
+// Tests against the tolerances multiply by their reciprocals: a division
+// there would sit in the recursion of every sample.
+constexpr double inverseRiseTolerance = 40.0;
 
 // The power ratio (10 dB) from which a transient starts to shorten the
 // release; from twice that (13 dB) on the release is the fast one.
@@ -33,6 +40,7 @@ const double transientPowerRatio = [] {
     const double a = std::exp (10.0 * 0.1151292546497023);
     return a * a;
 }();
+const double inverseTransientPowerRatio = 1.0 / transientPowerRatio;
 
 // Any frequency from 0.5 on passes the gain through. Times that give no
 // finite frequency get 1.0 rather than ∞, so that mixing them with the
@@ -117,6 +125,170 @@ void BandDetector<Channels>::setTimes (double attackMs, double releaseMs, double
     programRelease = 1;
 }
 
+#if defined(__SSE2__)
+namespace
+{
+inline __m128d smoothStep2 (__m128d u) noexcept
+{
+    // The branches of smoothStep as a clamp: a not-a-number lane becomes 0
+    // (max returns its second operand then), and the polynomial is exactly
+    // 0 at 0 and 1 at 1, so both forms give the same bits.
+    const __m128d zero = _mm_setzero_pd(), one = _mm_set1_pd (1.0);
+    u = _mm_min_pd (_mm_max_pd (u, zero), one);
+    const __m128d u2 = _mm_mul_pd (u, u);
+    __m128d poly = _mm_sub_pd (_mm_set1_pd (70.0), _mm_mul_pd (_mm_set1_pd (20.0), u));
+    poly = _mm_add_pd (_mm_set1_pd (-84.0), _mm_mul_pd (u, poly));
+    poly = _mm_add_pd (_mm_set1_pd (35.0), _mm_mul_pd (u, poly));
+    return _mm_mul_pd (_mm_mul_pd (u2, u2), poly);
+}
+
+inline double laneSum (__m128d v) noexcept
+{
+    return 0.0 + _mm_cvtsd_f64 (v) + _mm_cvtsd_f64 (_mm_unpackhi_pd (v, v));
+}
+
+/** The mean of smoothStep over both lanes of u. The ends are decided by a
+    branch rather than computed: the recursions then do not wait for the
+    division that formed u whenever the branch is predicted (falls, steady
+    states and full attacks), which is most of the time. */
+inline double meanSmoothStep (__m128d u) noexcept
+{
+    if (_mm_movemask_pd (_mm_cmpgt_pd (u, _mm_setzero_pd())) == 0)
+        return 0.0;
+    if (_mm_movemask_pd (_mm_cmpge_pd (u, _mm_set1_pd (1.0))) == 3)
+        return 1.0;
+    return laneSum (smoothStep2 (u)) * 0.5;
+}
+
+/** The two-channel detector with both channels in the two lanes of one
+    vector: the same operations in the same order as the generic form, but
+    all stages of a frame in one pass, so the recursions of the smoother, the
+    average, the follower and the gain run side by side instead of one after
+    the other. */
+void processTwoLane (BandDetector<2>& d, const AudioChunk<2>& input, AudioChunk<2>& level, AudioChunk<2>& gain,
+                     double inverseThreshold, int n) noexcept
+{
+    auto& s = d.powerSmoother;
+    const __m128d sb0 = _mm_set1_pd (s.b0), sb1 = _mm_set1_pd (s.b1), sb2 = _mm_set1_pd (s.b2),
+                  sb3 = _mm_set1_pd (s.b3), sa1 = _mm_set1_pd (s.a1), sa2 = _mm_set1_pd (s.a2),
+                  sa3 = _mm_set1_pd (s.a3);
+    __m128d sx1 = _mm_loadu_pd (s.x1), sx2 = _mm_loadu_pd (s.x2), sx3 = _mm_loadu_pd (s.x3);
+    __m128d sy1 = _mm_loadu_pd (s.y1), sy2 = _mm_loadu_pd (s.y2), sy3 = _mm_loadu_pd (s.y3);
+
+    const bool programDependent = d.programRelease == 1;
+    const __m128d ab0 = _mm_set1_pd (d.averageB0), ab1 = _mm_set1_pd (d.averageB1), aa1 = _mm_set1_pd (d.averageA1);
+    __m128d ax1 = _mm_loadu_pd (d.averageX1), ay1 = _mm_loadu_pd (d.averageY1);
+
+    const __m128d fb0 = _mm_set1_pd (d.followB0), fb1 = _mm_set1_pd (d.followB1), fa1 = _mm_set1_pd (d.followA1);
+    __m128d fx1 = _mm_loadu_pd (d.followX1), fy1 = _mm_loadu_pd (d.followY1);
+
+    const __m128d one = _mm_set1_pd (1.0), zero = _mm_setzero_pd();
+    const __m128d tolerance = _mm_set1_pd (inverseRiseTolerance);
+    const __m128d transient = _mm_set1_pd (transientPowerRatio);
+    const __m128d inverseTransient = _mm_set1_pd (inverseTransientPowerRatio);
+    const bool expands = d.curve.invRatio > 1.0;
+    __m128d gx1 = _mm_loadu_pd (d.gainX1), gy1 = _mm_loadu_pd (d.gainY1);
+
+    for (int i = 0; i < n; ++i)
+    {
+        // Power, smoothed by the Bessel low-pass.
+        const __m128d x = _mm_loadu_pd (input.samples + 2 * i);
+        const __m128d p = _mm_mul_pd (x, x);
+        __m128d smoothed = _mm_add_pd (_mm_mul_pd (sb0, p), _mm_mul_pd (sb1, sx1));
+        smoothed = _mm_add_pd (smoothed, _mm_mul_pd (sb2, sx2));
+        smoothed = _mm_add_pd (smoothed, _mm_mul_pd (sb3, sx3));
+        smoothed = _mm_add_pd (smoothed, _mm_mul_pd (sa3, sy3));
+        smoothed = _mm_add_pd (smoothed, _mm_mul_pd (sa2, sy2));
+        smoothed = _mm_add_pd (smoothed, _mm_mul_pd (sa1, sy1));
+        sx3 = sx2; sx2 = sx1; sx1 = p;
+        sy3 = sy2; sy2 = sy1; sy1 = smoothed;
+
+        // The slow average the follower is compared with after transients.
+        __m128d average = zero;
+        if (programDependent)
+        {
+            average = _mm_add_pd (_mm_mul_pd (ab0, smoothed), _mm_mul_pd (ab1, ax1));
+            average = _mm_add_pd (average, _mm_mul_pd (aa1, ay1));
+            ax1 = smoothed;
+            ay1 = average;
+        }
+
+        // Follower: a fall (or no change) on both channels leaves the
+        // one-pole's output as it is (weight 0); see meanSmoothStep.
+        __m128d followed = _mm_add_pd (_mm_mul_pd (fb0, smoothed), _mm_mul_pd (fb1, fx1));
+        followed = _mm_add_pd (followed, _mm_mul_pd (fa1, fy1));
+        const __m128d u = _mm_mul_pd (_mm_sub_pd (_mm_div_pd (smoothed, fy1), one), tolerance);
+        if (_mm_movemask_pd (_mm_cmpgt_pd (u, zero)) != 0)
+        {
+            const __m128d w = smoothStep2 (u);
+            followed = _mm_add_pd (_mm_mul_pd (followed, _mm_sub_pd (one, w)), _mm_mul_pd (smoothed, w));
+        }
+        fx1 = smoothed;
+        fy1 = followed;
+        const __m128d levels = _mm_sqrt_pd (_mm_max_pd (followed, zero));
+        _mm_storeu_pd (level.samples + 2 * i, levels);
+
+        // Gain computer and smoother.
+        const __m128d target = _mm_set_pd (d.curve.eval (_mm_cvtsd_f64 (_mm_unpackhi_pd (levels, levels)), inverseThreshold),
+                                           d.curve.eval (_mm_cvtsd_f64 (levels), inverseThreshold));
+
+        double fRelease = d.releaseFreq;
+        if (programDependent)
+        {
+            const __m128d ratio = _mm_div_pd (followed, average);
+            const double v = meanSmoothStep (_mm_mul_pd (_mm_sub_pd (ratio, transient), inverseTransient));
+            fRelease = (1.0 - v) * d.releaseFreq + v * d.fastReleaseFreq;
+        }
+
+        // r > 0: the gain is moving in the attack direction.
+        const __m128d r = expands ? _mm_sub_pd (_mm_div_pd (target, gy1), one) : _mm_sub_pd (_mm_div_pd (gy1, target), one);
+        const double w = meanSmoothStep (_mm_mul_pd (r, tolerance));
+
+        double b0, b1, a1;
+        if (! expands && w == 1.0)
+        {
+            b0 = d.attackB0;
+            b1 = d.attackB1;
+            a1 = d.attackA1;
+        }
+        else
+        {
+            const double f = (1.0 - w) * fRelease + w * d.attackFreq;
+            if (! (f == d.gainFreq))
+            {
+                const auto k = makeUnwarpedOnePole (f);
+                d.gainB0 = k.b0;
+                d.gainB1 = k.b1;
+                d.gainA1 = k.a1;
+                d.gainFreq = f;
+            }
+            b0 = d.gainB0;
+            b1 = d.gainB1;
+            a1 = d.gainA1;
+        }
+
+        __m128d y = _mm_add_pd (_mm_mul_pd (_mm_set1_pd (b0), target), _mm_mul_pd (_mm_set1_pd (b1), gx1));
+        y = _mm_add_pd (y, _mm_mul_pd (_mm_set1_pd (a1), gy1));
+        gx1 = target;
+        gy1 = y;
+        _mm_storeu_pd (gain.samples + 2 * i, y);
+    }
+
+    _mm_storeu_pd (s.x1, sx1); _mm_storeu_pd (s.x2, sx2); _mm_storeu_pd (s.x3, sx3);
+    _mm_storeu_pd (s.y1, sy1); _mm_storeu_pd (s.y2, sy2); _mm_storeu_pd (s.y3, sy3);
+    if (programDependent)
+    {
+        _mm_storeu_pd (d.averageX1, ax1);
+        _mm_storeu_pd (d.averageY1, ay1);
+    }
+    _mm_storeu_pd (d.followX1, fx1);
+    _mm_storeu_pd (d.followY1, fy1);
+    _mm_storeu_pd (d.gainX1, gx1);
+    _mm_storeu_pd (d.gainY1, gy1);
+}
+} // namespace
+#endif
+
 template <int Channels>
 void BandDetector<Channels>::process (const Chunk& input, Chunk& level, Chunk& gain, double inverseThreshold) noexcept
 {
@@ -124,6 +296,14 @@ void BandDetector<Channels>::process (const Chunk& input, Chunk& level, Chunk& g
     const int n = input.count < 0 ? 0 : (input.count > maxChunkFrames ? maxChunkFrames : input.count);
     level.count = n;
     gain.count = n;
+
+#if defined(__SSE2__)
+    if constexpr (Channels == 2)
+    {
+        processTwoLane (*this, input, level, gain, inverseThreshold, n);
+        return;
+    }
+#endif
 
     double power[maxChunkFrames][Channels];
     double average[maxChunkFrames][Channels];
@@ -136,8 +316,10 @@ void BandDetector<Channels>::process (const Chunk& input, Chunk& level, Chunk& g
         {
             const double x = input.samples[i * Channels + c];
             const double p = x * x;
+            // The newest output's feedback comes last, so the recursion waits
+            // for one multiply and one add per sample.
             const double y = s.b0 * p + s.b1 * s.x1[c] + s.b2 * s.x2[c] + s.b3 * s.x3[c]
-                           + s.a1 * s.y1[c] + s.a2 * s.y2[c] + s.a3 * s.y3[c];
+                           + s.a3 * s.y3[c] + s.a2 * s.y2[c] + s.a1 * s.y1[c];
             s.x3[c] = s.x2[c]; s.x2[c] = s.x1[c]; s.x1[c] = p;
             s.y3[c] = s.y2[c]; s.y2[c] = s.y1[c]; s.y1[c] = y;
             power[i][c] = y;
@@ -167,7 +349,7 @@ void BandDetector<Channels>::process (const Chunk& input, Chunk& level, Chunk& g
         for (int c = 0; c < Channels; ++c)
         {
             const double p = power[i][c];
-            const double w = smoothStep ((p / followY1[c] - 1.0) / riseTolerance);
+            const double w = smoothStep ((p / followY1[c] - 1.0) * inverseRiseTolerance);
             double y = followB0 * p + followB1 * followX1[c] + followA1 * followY1[c];
             y = y * (1.0 - w) + p * w;
             followX1[c] = p;
@@ -191,7 +373,7 @@ void BandDetector<Channels>::process (const Chunk& input, Chunk& level, Chunk& g
         {
             double v = 0.0;
             for (int c = 0; c < Channels; ++c)
-                v += smoothStep ((power[i][c] / average[i][c] - transientPowerRatio) / transientPowerRatio);
+                v += smoothStep ((power[i][c] / average[i][c] - transientPowerRatio) * inverseTransientPowerRatio);
             v *= channelShare;
             fRelease = (1.0 - v) * releaseFreq + v * fastReleaseFreq;
         }
@@ -201,7 +383,7 @@ void BandDetector<Channels>::process (const Chunk& input, Chunk& level, Chunk& g
         for (int c = 0; c < Channels; ++c)
         {
             const double r = expands ? target[c] / gainY1[c] - 1.0 : gainY1[c] / target[c] - 1.0;
-            w += smoothStep (r / riseTolerance);
+            w += smoothStep (r * inverseRiseTolerance);
         }
         w *= channelShare;
 
