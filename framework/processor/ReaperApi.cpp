@@ -10,6 +10,10 @@ constexpr auto reaperOpcode = (juce::int32) 0xdeadbeefu;
 constexpr auto reaperFunctionLookup = (juce::int32) 0xdeadf00du;
 constexpr auto reaperTrackOfEffect = (juce::int32) 0xdeadf00eu;
 
+// The VST2 host's product-string query; the answer fills a 64-byte buffer.
+constexpr juce::int32 hostProductStringOpcode = 33;
+constexpr int hostProductStringSize = 64;
+
 template <typename Function>
 Function asFunction (void* address)
 {
@@ -41,6 +45,19 @@ const ReaperApi& ReaperApi::resolveShared (const Lookup& lookup)
 ReaperExtensions::ReaperExtensions (HostCallback callback, const ReaperApi& apiToUse)
     : hostCallback (std::move (callback)), api (apiToUse)
 {
+}
+
+bool ReaperExtensions::hostReportsReaper (const HostCallback& callback)
+{
+    if (! callback)
+        return false;
+
+    // Room beyond the 64 bytes the interface allows, for hosts that write more.
+    char product[4 * hostProductStringSize] = {};
+    callback (hostProductStringOpcode, 0, 0, product, 0.0f);
+    product[hostProductStringSize - 1] = 0;
+
+    return juce::String::fromUTF8 (product).trim().startsWithIgnoreCase ("REAPER");
 }
 
 ReaperApi::Lookup ReaperExtensions::makeLookup (HostCallback callback)

@@ -49,6 +49,12 @@ public:
         null when the host lacks "GetCursorPosition". */
     static std::unique_ptr<ReaperExtensions> attach (HostCallback callback);
 
+    /** Whether the host names itself REAPER in its product string. JUCE's
+        host detection recognises REAPER by its executable on macOS and
+        Windows only; on Linux it never does, so the host's own answer to
+        the product-string query is asked as well. */
+    static bool hostReportsReaper (const HostCallback& callback);
+
     /** The name lookup the host callback offers: opcode 0xdeadbeef, index
         0xdeadf00d, the function name as the pointer. */
     static ReaperApi::Lookup makeLookup (HostCallback callback);
