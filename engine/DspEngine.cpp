@@ -32,6 +32,9 @@ void EngineVariant<Channels>::prepare (double sampleRate)
     chain.ecoFactor = (quality == 0) ? static_cast<double> (settings.oversamplingFactor) : 1.0;
     chain.prepare (settings.oversamplingFactor * sampleRate);
 
+    // Every quality's chain is at most as long as the reported one, so the
+    // line never needs new memory when only the quality changes.
+    dryDelay.reserve (reportedOversamplerLatency);
     dryDelay.setLength (chainLatency);
 
     // The analyser and its detector view run at the host rate; the solo filter
@@ -265,6 +268,8 @@ void DspEngine::alignLatencies()
     const uint32_t chain = monoVariantInUse() ? monoEngine.chainLatency : stereoEngine.chainLatency;
     otherChannelDelay.setLength (reported);
     const uint32_t pad = reported > chain ? reported - chain : 0u;
+    stereoLatencyPad.reserve (reported);
+    monoLatencyPad.reserve (reported);
     stereoLatencyPad.setLength (pad);
     monoLatencyPad.setLength (pad);
 }

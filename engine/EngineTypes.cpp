@@ -1,5 +1,6 @@
 #include "engine/EngineTypes.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -14,35 +15,59 @@ DelayLine::~DelayLine()
     std::free (buffer);
 }
 
+namespace
+{
+size_t roundedCapacity (uint32_t elements) noexcept
+{
+    return (static_cast<size_t> (elements) + 7u) & ~static_cast<size_t> (7u);
+}
+} // namespace
+
+void DelayLine::reserve (uint32_t elements)
+{
+    if (elements <= capacity)
+        return;
+
+    const size_t newCapacity = roundedCapacity (elements);
+    const size_t frame = static_cast<size_t> (channels);
+    auto* newBuffer = static_cast<double*> (std::aligned_alloc (16, newCapacity * frame * sizeof (double)));
+    std::memset (newBuffer, 0, newCapacity * frame * sizeof (double));
+
+    // Oldest element first, so the line plays on exactly as before.
+    for (uint32_t i = 0; i < length; ++i)
+    {
+        const uint32_t from = (writeIndex + i) % length;
+        std::memcpy (newBuffer + i * frame, buffer + from * frame, frame * sizeof (double));
+    }
+
+    std::free (buffer);
+    buffer = newBuffer;
+    capacity = static_cast<uint32_t> (newCapacity);
+    writeIndex = 0;
+}
+
 void DelayLine::setLength (uint32_t base, double a, double b)
 {
     const uint32_t newLength = static_cast<uint32_t> (std::ceil (a * b)) + base;
     if (newLength == length)
         return;
 
-    double* newBuffer = nullptr;
-    if (newLength > 0)
+    reserve (newLength);
+    if (newLength == 0)
     {
-        const size_t capacity = (static_cast<size_t> (newLength) + 7u) & ~static_cast<size_t> (7u);
-        const size_t bytes = capacity * static_cast<size_t> (channels) * sizeof (double);
-        newBuffer = static_cast<double*> (std::aligned_alloc (16, bytes));
-        std::memset (newBuffer, 0, bytes);
-
-        // Newest element into the last slot, older ones before it: the line
-        // then plays out the new zeros first and the kept history after them.
-        const uint32_t kept = newLength < length ? newLength : length;
-        uint32_t from = writeIndex;
-        for (uint32_t i = 0; i < kept; ++i)
-        {
-            from = (from == 0 ? length : from) - 1;
-            std::memcpy (newBuffer + static_cast<size_t> (newLength - 1 - i) * static_cast<size_t> (channels),
-                         buffer + static_cast<size_t> (from) * static_cast<size_t> (channels),
-                         static_cast<size_t> (channels) * sizeof (double));
-        }
+        length = writeIndex = 0;
+        return;
     }
 
-    std::free (buffer);
-    buffer = newBuffer;
+    // Oldest element first, then the newest ones move to the end of the new
+    // line: it plays out new zeros first and the kept history after them.
+    const size_t frame = static_cast<size_t> (channels);
+    if (length > 0)
+        std::rotate (buffer, buffer + writeIndex * frame, buffer + static_cast<size_t> (length) * frame);
+    const uint32_t kept = newLength < length ? newLength : length;
+    std::memmove (buffer + (newLength - kept) * frame, buffer + (length - kept) * frame, kept * frame * sizeof (double));
+    std::memset (buffer, 0, (newLength - kept) * frame * sizeof (double));
+
     length = newLength;
     writeIndex = 0;
 }

@@ -71,8 +71,9 @@ struct EngineSettings
 };
 
 /** Ring buffer for every fixed delay of the engine. An element is one frame
-    of `channels` doubles. The buffer is only (re)allocated by setLength, so
-    running the line never allocates. */
+    of `channels` doubles. The buffer is only (re)allocated by setLength and
+    reserve, so running the line never allocates; a new length within the
+    reserved capacity does not allocate either. */
 class DelayLine
 {
 public:
@@ -87,6 +88,12 @@ public:
         the end of the new line; when it grew, zeros come out first. */
     void setLength (uint32_t base, double a = 0.0, double b = 0.0);
 
+    /** Makes room for lengths up to `elements` without a later allocation
+        (contents and length stay). A prepare reserves the longest length any
+        quality can ask for at its rate, so a quality change while audio runs
+        only moves samples. */
+    void reserve (uint32_t elements);
+
     /** Delays `elements` frames in place by exactly getLength() frames. */
     void process (double* data, int elements) noexcept;
 
@@ -98,6 +105,7 @@ public:
 
 private:
     double* buffer = nullptr; // 16-byte aligned, capacity rounded up to 8 elements
+    uint32_t capacity = 0;    // elements the buffer holds
     uint32_t length = 0;
     uint32_t writeIndex = 0;
     int channels = 1;

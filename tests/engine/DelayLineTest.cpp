@@ -84,16 +84,35 @@ TEST (DelayLine, ResizingKeepsTheNewestElements)
         { 3, 12, { 0, 0, 0, 0, 0, 0, 0, 0, 0, 8, 9, 10, 1 } },
         { 5, 0, { 1, 2, 3 } },                    // transparent
     };
+    // Within reserved room the resize moves samples in place; the result is the same.
     for (const auto& c : cases)
         for (int channels : { 1, 2 })
-        {
-            DelayLine line (channels);
-            line.setLength (c.from);
-            feedRamp (line, 1, 10);
-            line.setLength (c.to);
-            auto out = left (feedRamp (line, 1, static_cast<int> (c.expected.size())), channels);
-            EXPECT_EQ (out, c.expected) << c.from << " -> " << c.to << ", " << channels << " channels";
-        }
+            for (bool reserved : { false, true })
+            {
+                DelayLine line (channels);
+                if (reserved)
+                    line.reserve (64);
+                line.setLength (c.from);
+                feedRamp (line, 1, 10);
+                line.setLength (c.to);
+                auto out = left (feedRamp (line, 1, static_cast<int> (c.expected.size())), channels);
+                EXPECT_EQ (out, c.expected) << c.from << " -> " << c.to << ", " << channels << " channels"
+                                            << (reserved ? ", reserved" : "");
+            }
+}
+
+TEST (DelayLine, ReservingRoomLeavesARunningLineAsItWas)
+{
+    for (int channels : { 1, 2 })
+    {
+        DelayLine line (channels);
+        line.setLength (5);
+        feedRamp (line, 1, 7); // the write index stands mid-line
+        line.reserve (3);      // already enough room: nothing happens
+        line.reserve (300);
+        EXPECT_EQ (line.getLength(), 5u);
+        EXPECT_EQ (left (feedRamp (line, 8, 7), channels), (std::vector<double> { 3, 4, 5, 6, 7, 8, 9 }));
+    }
 }
 
 TEST (DelayLine, ClearZeroesHistoryAndKeepsLength)
