@@ -1,5 +1,5 @@
-// Counts the heap allocations the current thread makes inside a scope, by
-// replacing the global allocation functions of the test program.
+// Counts the calls the current thread makes into the heap inside a scope
+// (C and C++, taking and giving back), by replacing the allocation functions.
 #pragma once
 
 class ScopedAllocationCounter

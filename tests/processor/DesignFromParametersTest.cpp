@@ -91,9 +91,9 @@ TEST_F (ParametersFixture, DesigningAllocatesNothing)
     }
     EXPECT_EQ (allocations, 0);
 
-    // The counter does see allocations.
+    // The counter does see allocations, and their release.
     ScopedAllocationCounter counter;
     void* probe = ::operator new (16);
     ::operator delete (probe);
-    EXPECT_EQ (counter.count(), 1);
+    EXPECT_EQ (counter.count(), 2);
 }
