@@ -24,7 +24,7 @@ for arg in "$@"; do
 done
 
 packages=(build-essential cmake ninja-build pkg-config juce-modules-source fst-dev
-          libgtest-dev libbenchmark-dev xvfb xauth ccache)
+          libgtest-dev libbenchmark-dev xvfb xauth ccache locales)
 
 missing=()
 for p in "${packages[@]}"; do
@@ -36,6 +36,16 @@ if [ ${#missing[@]} -gt 0 ]; then
     echo "Installing: ${missing[*]}"
     "${sudo_cmd[@]}" apt-get update -qq
     DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" < /dev/null
+fi
+
+# Hosts run plug-ins under the user's locale; the tests check that number
+# texts do not change under a decimal-comma locale, so make one available.
+if ! locale -a 2>/dev/null | grep -qi '^de_DE\.utf-\?8$'; then
+    if [ "$(id -u)" -eq 0 ]; then
+        localedef -i de_DE -f UTF-8 de_DE.UTF-8 || echo "setup.sh: could not generate de_DE.UTF-8; locale tests run under C"
+    else
+        echo "setup.sh: no de_DE.UTF-8 locale; locale tests run under C"
+    fi
 fi
 
 # One object cache for every clone of the project: paths are taken relative
