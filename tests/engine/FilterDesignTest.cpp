@@ -465,7 +465,7 @@ TEST (BiquadVector, ReaderSeesValidSectionsWhileTheCountChanges)
             if (n < 0 || n > maxCascadeSections)
                 bad = true;
             for (int i = 0; i < n; ++i)
-                if (! (lowPass.sections[i].a0 == 1.0))
+                if (! (loadShared (lowPass.sections[i].a0) == 1.0))
                     bad = true;
         }
     });

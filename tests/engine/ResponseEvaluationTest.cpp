@@ -1,6 +1,7 @@
 #include "BandDriver.h"
 #include "EngineDriver.h"
 
+#include "engine/AutoGain.h"
 #include "engine/FastDecibels.h"
 #include "engine/FilterDesign.h"
 #include "engine/ResponseEvaluation.h"
@@ -614,6 +615,64 @@ TEST (ResponseCurves, ThresholdCurveDrawsTheDynamicBandsAtTheirThresholds)
     EXPECT_NEAR (curve[3], -10.0, 0.05);
     EXPECT_EQ (d.engine.stereoEngine.chain.thresholdFilters.bandActive[3], 0); // static band
     EXPECT_EQ (d.engine.stereoEngine.chain.thresholdFilters.bandActive[0], 1);
+}
+
+//==============================================================================
+// Thread safety: the display evaluates curves on the message thread while the
+// audio thread redesigns the pass filters (slope changes resize cascades) and
+// processes audio. Run under ThreadSanitizer (VELL_TSAN) this also checks
+// that every value crossing the threads is accessed whole.
+TEST (ResponseCurvesConcurrency, CurvesWhileSlopesChangeAndAudioRuns)
+{
+    EngineDriver d (44100.0, 2);
+    d.setSideChainMode (2);
+    setDynamicBell (d, 0, 300.0, 1.0, 4.0, -30.0, 3.0);
+    setStaticBell (d, 1, 2000.0, 2.0, -6.0);
+    sendCurveFrequencies (d, logFrequencies (10.0, 40000.0, 512), 0);
+    sendCurveFrequencies (d, logFrequencies (10.0, 40000.0, 512), 1);
+    d.engine.reset();
+
+    std::atomic<bool> done { false };
+    std::atomic<int> curves { 0 }, oddCurves { 0 };
+
+    std::thread display ([&] {
+        std::vector<double> curve;
+        for (int i = 0; ! done.load() || i < 4; ++i)
+        {
+            if (i % 4 == 3)
+                d.engine.evaluateThresholdCurve (curve);
+            else
+                d.engine.evaluateResponseCurves (i % 2, curve, i % 4 == 2);
+            if (curve.size() != 512u)
+                ++oddCurves;
+            curves.fetch_add (1);
+        }
+    });
+
+    const int slopes[] = { 6, 12, 24, 72 };
+    std::vector<double> l (256), r (256);
+    for (int change = 0; change < 400; ++change)
+    {
+        designPassFilters (d, change % 5 != 0, 30.0 + change, slopes[change % 4], change % 7 != 0,
+                           12000.0 - 10.0 * change, slopes[(change / 4) % 4]);
+        estimateAutoGain (d.engine.stereoEngine.chain);
+        estimateAutoGain (d.engine.monoEngine.chain);
+        for (size_t i = 0; i < l.size(); ++i)
+            l[i] = r[i] = 0.3 * std::sin (0.05 * static_cast<double> (i + 256 * static_cast<size_t> (change)));
+        d.processStereoBlock (l.data(), r.data(), static_cast<int> (l.size()));
+    }
+    done = true;
+    display.join();
+
+    EXPECT_GT (curves.load(), 0);
+    EXPECT_EQ (oddCurves.load(), 0);
+    // Once the writers are quiet the curve is that of the final settings.
+    std::vector<double> now, again;
+    d.engine.evaluateResponseCurves (0, now, false);
+    designPassFilters (d, 399 % 5 != 0, 30.0 + 399, slopes[399 % 4], 399 % 7 != 0, 12000.0 - 3990.0,
+                       slopes[(399 / 4) % 4]);
+    d.engine.evaluateResponseCurves (0, again, false);
+    EXPECT_EQ (now, again);
 }
 
 } // namespace
