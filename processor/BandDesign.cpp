@@ -130,7 +130,7 @@ void applyBandDesign (vell::EngineVariant<Channels>& variant, BandRecord& record
     if (settings.type != record.type)
         vell::clearState (live);
     vell::copyCoefficients (chain.thresholdFilters.sectionsA[band], record.sections.dynamicSection1);
-    chain.gainTarget[band] = settings.linearGain;
+    vell::storeShared (chain.gainTarget[band], settings.linearGain); // the display reads it meanwhile
 
     record.threshold = settings.linearThreshold;
     record.inverseThreshold = settings.linearThreshold > 0.0 ? 1.0 / settings.linearThreshold : 0.0;

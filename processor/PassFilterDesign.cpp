@@ -89,10 +89,11 @@ double lowPassNormalisedFrequency (double cornerHz, const PassFilterRate& rate) 
 template <int Channels>
 void designFirstOrderHighpass (vell::FirstOrderSection<Channels>& s, double fn) noexcept
 {
+    // The display reads these live coefficients on the message thread.
     const double K = 1.0 / std::tan (pi * fn);
-    s.b0 = K / (K + 1.0);
-    s.b1 = -s.b0;
-    s.a1 = (K - 1.0) / (K + 1.0);
+    vell::storeShared (s.b0, K / (K + 1.0));
+    vell::storeShared (s.b1, -K / (K + 1.0));
+    vell::storeShared (s.a1, (K - 1.0) / (K + 1.0));
 }
 
 void designFirstOrderLowpass (vell::Biquad& s, double fl) noexcept
