@@ -130,9 +130,7 @@ struct CascadeSnapshot
     }
 };
 
-/** kind 1: the single section (first order for the high-pass, second order
-    for the low-pass); kind 2: the cascade's sectionCount sections; kind 0 or
-    anything else: nothing. */
+/** The sections a cascade has in use. */
 template <typename Section>
 CascadeSnapshot snapshotCascade (const BiquadVector<Section>& cascade) noexcept
 {
@@ -144,6 +142,9 @@ CascadeSnapshot snapshotCascade (const BiquadVector<Section>& cascade) noexcept
     return c;
 }
 
+/** kind 1: the single section (first order for the high-pass, second order
+    for the low-pass); kind 2: the cascade's sectionCount sections; kind 0 or
+    anything else: nothing. */
 template <typename Filter>
 CascadeSnapshot snapshotPassFilter (const Filter& filter) noexcept
 {
