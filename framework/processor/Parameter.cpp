@@ -398,6 +398,12 @@ std::shared_ptr<const Parameter::SnapList> Parameter::getSnapValues() const
     return std::atomic_load (&snapValues);
 }
 
+void Parameter::publishSnapValues (std::shared_ptr<const SnapList> list) noexcept
+{
+    if (list != nullptr)
+        std::atomic_store (&snapValues, std::move (list));
+}
+
 bool Parameter::setSnapValues (const juce::String& text)
 {
     if (text.length() > maxSnapTextLength)

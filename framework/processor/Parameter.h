@@ -110,6 +110,12 @@ public:
         previous list stays and false is returned. */
     bool setSnapValues (const juce::String& text);
 
+    /** Publishes a list taken earlier from getSnapValues. Only a pointer
+        changes hands, so nothing is parsed or allocated: a list that depends
+        on another parameter can be switched on the audio thread. A null list
+        is ignored. */
+    void publishSnapValues (std::shared_ptr<const SnapList> list) noexcept;
+
     /** The current snap list; never null. Safe to call from any thread. */
     std::shared_ptr<const SnapList> getSnapValues() const;
 

@@ -518,6 +518,24 @@ TEST (SnapLists, ReplacingWhileAnotherThreadReads)
     EXPECT_EQ (torn.load(), 0);
 }
 
+// A list taken earlier goes back in as it is, so that a switch between two
+// prepared lists parses and allocates nothing; a null list changes nothing.
+TEST (SnapLists, PublishingAPreparedListSwapsThatVeryList)
+{
+    auto p = base (0, 100, 0, 1)();
+    ASSERT_TRUE (p->setSnapValues ("10,20"));
+    const auto first = p->getSnapValues();
+    ASSERT_TRUE (p->setSnapValues ("30"));
+    const auto second = p->getSnapValues();
+
+    p->publishSnapValues (first);
+    EXPECT_EQ (p->getSnapValues(), first);
+    p->publishSnapValues (nullptr);
+    EXPECT_EQ (p->getSnapValues(), first);
+    p->publishSnapValues (second);
+    EXPECT_EQ (*p->getSnapValues(), std::vector<double> { 30.0 });
+}
+
 //==============================================================================
 TEST (HostileText, NeverMakesAValueNonFinite)
 {
