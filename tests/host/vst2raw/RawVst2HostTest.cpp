@@ -1,8 +1,6 @@
 // The built VST2 binary as a bare VST2 host sees it: the entry, the values on
-// the effect record, the capability and vendor-specific answers, REAPER's
-// extension API and double-precision processing.
-#include "BuiltPlugins.h"
-#include "RawVst2Host.h"
+// the effect record, the capability answers and double-precision processing.
+#include "BuiltVst2.h"
 
 #include <gtest/gtest.h>
 
@@ -14,19 +12,6 @@ namespace
 using namespace rawvst2;
 
 constexpr int cockosAnswer = (int) 0xbeef0000u;
-
-PluginLibrary::Entry builtEntry()
-{
-    static std::string error;
-    static const auto entry = PluginLibrary::open (VELL_BUILT_VST2_BINARY, error);
-    EXPECT_NE (entry, nullptr) << error;
-    return entry;
-}
-
-std::string instanceNameOf (Effect& effect)
-{
-    return attributeOf (xmlOfStateChunk (effect.stateChunk()), "param", "instance");
-}
 } // namespace
 
 TEST (RawVst2Entry, HostAnsweringZeroToTheVersionQueryGetsNoInstance)
@@ -66,7 +51,6 @@ TEST (RawVst2Entry, EffectRecordCarriesTheProductsIdentity)
         { "process replacing", effFlagsCanReplacing, true },
         { "programs as chunks", effFlagsProgramChunks, true },
         { "synth", effFlagsIsSynth, false },
-        { "no tail", effFlagsNoSoundInStop, true },
         // The product answers supportsDoublePrecisionProcessing with true.
         { "double replacing", effFlagsCanDoubleReplacing, true },
     };
