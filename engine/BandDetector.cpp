@@ -142,6 +142,26 @@ inline __m128d smoothStep2 (__m128d u) noexcept
     return _mm_mul_pd (_mm_mul_pd (u2, u2), poly);
 }
 
+/** Whether a/b > limit may hold in some lane, decided without dividing:
+    false only where b is positive and a lies at or below b·limit (the caller
+    passes limits a little below the real one when the product rounds). */
+inline bool mayExceed (__m128d a, __m128d b, __m128d limit) noexcept
+{
+    const __m128d below = _mm_and_pd (_mm_cmpgt_pd (b, _mm_setzero_pd()),
+                                      _mm_cmple_pd (a, _mm_mul_pd (b, limit)));
+    return _mm_movemask_pd (below) != 3;
+}
+
+/** Whether a/b > limit holds in both lanes, decided without dividing: b
+    positive and a above b·limit (limits chosen a little above the real one
+    where the product rounds). */
+inline bool surelyExceeds (__m128d a, __m128d b, __m128d limit) noexcept
+{
+    const __m128d above = _mm_and_pd (_mm_cmpgt_pd (b, _mm_setzero_pd()),
+                                      _mm_cmpgt_pd (a, _mm_mul_pd (b, limit)));
+    return _mm_movemask_pd (above) == 3;
+}
+
 inline double laneSum (__m128d v) noexcept
 {
     return 0.0 + _mm_cvtsd_f64 (v) + _mm_cvtsd_f64 (_mm_unpackhi_pd (v, v));
@@ -186,6 +206,9 @@ void processTwoLane (BandDetector<2>& d, const AudioChunk<2>& input, AudioChunk<
     const __m128d tolerance = _mm_set1_pd (inverseRiseTolerance);
     const __m128d transient = _mm_set1_pd (transientPowerRatio);
     const __m128d inverseTransient = _mm_set1_pd (inverseTransientPowerRatio);
+    const __m128d nearTransient = _mm_set1_pd (transientPowerRatio * 0.999);
+    // Beyond this ratio the smooth step of the rise test is 1 on both channels.
+    const __m128d clearRise = _mm_set1_pd (1.0 + 1.0001 / inverseRiseTolerance);
     const bool expands = d.curve.invRatio > 1.0;
     __m128d gx1 = _mm_loadu_pd (d.gainX1), gy1 = _mm_loadu_pd (d.gainY1);
 
@@ -217,9 +240,15 @@ void processTwoLane (BandDetector<2>& d, const AudioChunk<2>& input, AudioChunk<
         // one-pole's output as it is (weight 0); see meanSmoothStep.
         __m128d followed = _mm_add_pd (_mm_mul_pd (fb0, smoothed), _mm_mul_pd (fb1, fx1));
         followed = _mm_add_pd (followed, _mm_mul_pd (fa1, fy1));
-        const __m128d u = _mm_mul_pd (_mm_sub_pd (_mm_div_pd (smoothed, fy1), one), tolerance);
-        if (_mm_movemask_pd (_mm_cmpgt_pd (u, zero)) != 0)
+        // With a positive reference, p ≤ reference gives a quotient of at
+        // most 1 and so weight 0: the division is needed only otherwise.
+        if (surelyExceeds (smoothed, fy1, clearRise))
         {
+            followed = smoothed; // weight 1 on both channels: the rise is taken at once
+        }
+        else if (mayExceed (smoothed, fy1, one))
+        {
+            const __m128d u = _mm_mul_pd (_mm_sub_pd (_mm_div_pd (smoothed, fy1), one), tolerance);
             const __m128d w = smoothStep2 (u);
             followed = _mm_add_pd (_mm_mul_pd (followed, _mm_sub_pd (one, w)), _mm_mul_pd (smoothed, w));
         }
@@ -233,7 +262,7 @@ void processTwoLane (BandDetector<2>& d, const AudioChunk<2>& input, AudioChunk<
                                            d.curve.eval (_mm_cvtsd_f64 (levels), inverseThreshold));
 
         double fRelease = d.releaseFreq;
-        if (programDependent)
+        if (programDependent && mayExceed (followed, average, nearTransient))
         {
             const __m128d ratio = _mm_div_pd (followed, average);
             const double v = meanSmoothStep (_mm_mul_pd (_mm_sub_pd (ratio, transient), inverseTransient));
@@ -241,8 +270,17 @@ void processTwoLane (BandDetector<2>& d, const AudioChunk<2>& input, AudioChunk<
         }
 
         // r > 0: the gain is moving in the attack direction.
-        const __m128d r = expands ? _mm_sub_pd (_mm_div_pd (target, gy1), one) : _mm_sub_pd (_mm_div_pd (gy1, target), one);
-        const double w = meanSmoothStep (_mm_mul_pd (r, tolerance));
+        double w = 0.0;
+        if (expands ? surelyExceeds (target, gy1, clearRise) : surelyExceeds (gy1, target, clearRise))
+        {
+            w = 1.0;
+        }
+        else if (expands ? mayExceed (target, gy1, one) : mayExceed (gy1, target, one))
+        {
+            const __m128d r = expands ? _mm_sub_pd (_mm_div_pd (target, gy1), one)
+                                      : _mm_sub_pd (_mm_div_pd (gy1, target), one);
+            w = meanSmoothStep (_mm_mul_pd (r, tolerance));
+        }
 
         double b0, b1, a1;
         if (! expands && w == 1.0)

@@ -91,7 +91,7 @@ inline void processBiquad (Biquad& s, double* samples, int count) noexcept
     for (int i = 0; i < count; ++i)
     {
         const double x = samples[i];
-        const double y = s.b0 * x + s.b1 * x1 + s.b2 * x2 + s.a1 * y1 + s.a2 * y2;
+        const double y = s.b0 * x + s.b1 * x1 + s.b2 * x2 + s.a2 * y2 + s.a1 * y1;
         x2 = x1; x1 = x;
         y2 = y1; y1 = y;
         samples[i] = y;
@@ -111,11 +111,13 @@ inline void processBiquad (StereoBiquad& s, double* frames, int count) noexcept
     for (int i = 0; i < count; ++i)
     {
         const __m128d x = _mm_loadu_pd (frames + 2 * i);
-        // Same order of operations as the one-channel form.
+        // Same order of operations as the one-channel form; the newest
+        // output's feedback comes last, so the recursion waits for one
+        // multiply and one add per frame.
         __m128d y = _mm_add_pd (_mm_mul_pd (b0, x), _mm_mul_pd (b1, x1));
         y = _mm_add_pd (y, _mm_mul_pd (b2, x2));
-        y = _mm_add_pd (y, _mm_mul_pd (a1, y1));
         y = _mm_add_pd (y, _mm_mul_pd (a2, y2));
+        y = _mm_add_pd (y, _mm_mul_pd (a1, y1));
         x2 = x1; x1 = x;
         y2 = y1; y1 = y;
         _mm_storeu_pd (frames + 2 * i, y);
@@ -129,7 +131,7 @@ inline void processBiquad (StereoBiquad& s, double* frames, int count) noexcept
         for (int i = 0; i < count; ++i)
         {
             const double x = frames[2 * i + c];
-            const double y = s.b0 * x + s.b1 * x1 + s.b2 * x2 + s.a1 * y1 + s.a2 * y2;
+            const double y = s.b0 * x + s.b1 * x1 + s.b2 * x2 + s.a2 * y2 + s.a1 * y1;
             x2 = x1; x1 = x;
             y2 = y1; y1 = y;
             frames[2 * i + c] = y;

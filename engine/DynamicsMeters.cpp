@@ -61,22 +61,31 @@ void GainMeter<Channels>::update (const AudioChunk<Channels>& gain, bool expansi
     if (n == 0)
         return;
 
+    // Frame by frame with the channels side by side, so their recursions
+    // overlap instead of running one after the other.
+    double x1[Channels], y1[Channels], lowest[Channels];
+    for (int c = 0; c < Channels; ++c)
+    {
+        x1[c] = smoothX1[c];
+        y1[c] = smoothY1[c];
+    }
+    for (int i = 0; i < n; ++i)
+    {
+        for (int c = 0; c < Channels; ++c)
+        {
+            const double x = gain.samples[i * Channels + c];
+            const double y = smoothB0 * x + smoothB1 * x1[c] + smoothA1 * y1[c];
+            x1[c] = x;
+            y1[c] = y;
+            lowest[c] = (i == 0 || y < lowest[c]) ? y : lowest[c];
+        }
+    }
     double m = 0.0;
     for (int c = 0; c < Channels; ++c)
     {
-        double x1 = smoothX1[c], y1 = smoothY1[c];
-        double lowest = 0.0;
-        for (int i = 0; i < n; ++i)
-        {
-            const double x = gain.samples[i * Channels + c];
-            const double y = smoothB0 * x + smoothB1 * x1 + smoothA1 * y1;
-            x1 = x;
-            y1 = y;
-            lowest = (i == 0 || y < lowest) ? y : lowest;
-        }
-        smoothX1[c] = x1;
-        smoothY1[c] = y1;
-        m += lowest;
+        smoothX1[c] = x1[c];
+        smoothY1[c] = y1[c];
+        m += lowest[c];
     }
     m *= 1.0 / Channels;
 

@@ -2,20 +2,28 @@
 
 #include <cmath>
 
+#if defined(__SSE2__)
+ #include <emmintrin.h>
+#endif
+
 namespace vell
 {
 
 namespace
 {
 // Per-channel access to the two section layouts.
+// The state part of a section's next output. In the feedback solution the
+// newest input and output depend on the frame just solved, so they are added
+// last: the frame-to-frame recursion then waits for as few operations as
+// possible.
 inline double statePart (const Biquad& s, int) noexcept
 {
-    return s.b1 * s.x1 + s.b2 * s.x2 + s.a1 * s.y1 + s.a2 * s.y2;
+    return s.b2 * s.x2 + s.a2 * s.y2 + s.b1 * s.x1 + s.a1 * s.y1;
 }
 
 inline double statePart (const StereoBiquad& s, int c) noexcept
 {
-    return s.b1 * s.x1[c] + s.b2 * s.x2[c] + s.a1 * s.y1[c] + s.a2 * s.y2[c];
+    return s.b2 * s.x2[c] + s.a2 * s.y2[c] + s.b1 * s.x1[c] + s.a1 * s.y1[c];
 }
 
 inline void shiftState (Biquad& s, int, double in, double out) noexcept
@@ -120,6 +128,138 @@ void applyBandsConstant (BandFilterBank<Section>& bank, double* x, int count, co
 }
 
 //==============================================================================
+// The frames of the bands that are not feed-forward throughout: per frame and
+// channel, a band boosting throughout on that channel adds its output, the
+// others are solved together in the feedback equation.
+template <typename Section>
+void solveMixedBands (BandFilterBank<Section>& bank, const int* mixed, int numMixed,
+                      const bool (*boosting)[Section::channels], const double* x, double* y,
+                      const BandGainTable<Section::channels>& table, int count) noexcept
+{
+    constexpr int C = Section::channels;
+    const double* w = table.gain[4];
+    for (int t = 0; t < count; ++t)
+    {
+        for (int c = 0; c < C; ++c)
+        {
+            const int i = t * C + c;
+            const double wt = w[i];
+            double acc = y[i];
+            double sumC = 0.0;
+            double input[numEqBands];
+            for (int k = 0; k < numMixed; ++k)
+            {
+                const int b = mixed[k];
+                const auto& section = bank.sectionsA[b];
+                const double gt = table.gain[b][i];
+                if (boosting[b][c])
+                {
+                    const double in = (gt - wt) * x[i];
+                    input[k] = in;
+                    acc += section.b0 * in + statePart (section, c);
+                }
+                else
+                {
+                    const double cb = wt / gt - 1.0;
+                    input[k] = cb; // scaled by the output below
+                    acc -= statePart (section, c);
+                    sumC += cb * section.b0;
+                }
+            }
+            // sumC does not depend on the frame's output: its reciprocal is
+            // ready before acc, so the recursion waits for a multiply only.
+            const double out = acc * (1.0 / (1.0 + sumC));
+            for (int k = 0; k < numMixed; ++k)
+            {
+                const int b = mixed[k];
+                auto& section = bank.sectionsA[b];
+                const double in = boosting[b][c] ? input[k] : input[k] * out;
+                shiftState (section, c, in, section.b0 * in + statePart (section, c));
+            }
+            y[i] = out;
+        }
+    }
+}
+
+#if defined(__SSE2__)
+/** Both channels in the two lanes: the same operations in the same order as
+    the generic form, the per-channel choice between the two forms made by
+    lane masks. */
+template <>
+void solveMixedBands (BandFilterBank<StereoBiquad>& bank, const int* mixed, int numMixed,
+                      const bool (*boosting)[2], const double* x, double* y, const BandGainTable<2>& table,
+                      int count) noexcept
+{
+    struct Lanes
+    {
+        __m128d boost; // all ones in a lane where the band feeds forward
+        __m128d b0, b1, b2, a1, a2, x1, x2, y1, y2;
+        const double* gain;
+    };
+    Lanes bands[numEqBands];
+    for (int k = 0; k < numMixed; ++k)
+    {
+        const int b = mixed[k];
+        const auto& s = bank.sectionsA[b];
+        auto& l = bands[k];
+        l.boost = _mm_castsi128_pd (_mm_set_epi64x (boosting[b][1] ? -1 : 0, boosting[b][0] ? -1 : 0));
+        l.b0 = _mm_set1_pd (s.b0); l.b1 = _mm_set1_pd (s.b1); l.b2 = _mm_set1_pd (s.b2);
+        l.a1 = _mm_set1_pd (s.a1); l.a2 = _mm_set1_pd (s.a2);
+        l.x1 = _mm_load_pd (s.x1); l.x2 = _mm_load_pd (s.x2);
+        l.y1 = _mm_load_pd (s.y1); l.y2 = _mm_load_pd (s.y2);
+        l.gain = table.gain[b];
+    }
+
+    const __m128d one = _mm_set1_pd (1.0), zero = _mm_setzero_pd();
+    for (int t = 0; t < count; ++t)
+    {
+        const __m128d xt = _mm_loadu_pd (x + 2 * t);
+        const __m128d wt = _mm_load_pd (table.gain[4] + 2 * t);
+        __m128d acc = _mm_loadu_pd (y + 2 * t);
+        __m128d sumC = zero;
+        __m128d input[numEqBands], state[numEqBands];
+        for (int k = 0; k < numMixed; ++k)
+        {
+            auto& l = bands[k];
+            const __m128d gt = _mm_load_pd (l.gain + 2 * t);
+            __m128d sp = _mm_add_pd (_mm_mul_pd (l.b2, l.x2), _mm_mul_pd (l.a2, l.y2));
+            sp = _mm_add_pd (sp, _mm_mul_pd (l.b1, l.x1));
+            sp = _mm_add_pd (sp, _mm_mul_pd (l.a1, l.y1));
+            state[k] = sp;
+            const __m128d forward = _mm_mul_pd (_mm_sub_pd (gt, wt), xt);
+            const __m128d cb = _mm_sub_pd (_mm_div_pd (wt, gt), one);
+            input[k] = _mm_or_pd (_mm_and_pd (l.boost, forward), _mm_andnot_pd (l.boost, cb));
+            // acc += b0·u + s where it feeds forward, acc −= s where it cuts.
+            const __m128d added = _mm_add_pd (_mm_mul_pd (l.b0, forward), sp);
+            acc = _mm_or_pd (_mm_and_pd (l.boost, _mm_add_pd (acc, added)),
+                             _mm_andnot_pd (l.boost, _mm_sub_pd (acc, sp)));
+            sumC = _mm_or_pd (_mm_and_pd (l.boost, sumC),
+                              _mm_andnot_pd (l.boost, _mm_add_pd (sumC, _mm_mul_pd (cb, l.b0))));
+        }
+        const __m128d out = _mm_mul_pd (acc, _mm_div_pd (one, _mm_add_pd (one, sumC)));
+        for (int k = 0; k < numMixed; ++k)
+        {
+            auto& l = bands[k];
+            const __m128d in = _mm_or_pd (_mm_and_pd (l.boost, input[k]),
+                                          _mm_andnot_pd (l.boost, _mm_mul_pd (input[k], out)));
+            const __m128d yk = _mm_add_pd (_mm_mul_pd (l.b0, in), state[k]);
+            l.x2 = l.x1; l.x1 = in;
+            l.y2 = l.y1; l.y1 = yk;
+        }
+        _mm_storeu_pd (y + 2 * t, out);
+    }
+
+    for (int k = 0; k < numMixed; ++k)
+    {
+        auto& s = bank.sectionsA[mixed[k]];
+        const auto& l = bands[k];
+        _mm_store_pd (s.x1, l.x1); _mm_store_pd (s.x2, l.x2);
+        _mm_store_pd (s.y1, l.y1); _mm_store_pd (s.y2, l.y2);
+    }
+}
+#endif
+
+//==============================================================================
 template <typename Section>
 void applyBandsPerFrame (BandFilterBank<Section>& bank, double* x, int count,
                          const BandGainTable<Section::channels>& table) noexcept
@@ -167,47 +307,7 @@ void applyBandsPerFrame (BandFilterBank<Section>& bank, double* x, int count,
     }
 
     if (numMixed > 0)
-    {
-        for (int t = 0; t < count; ++t)
-        {
-            for (int c = 0; c < C; ++c)
-            {
-                const int i = t * C + c;
-                const double wt = w[i];
-                double acc = y[i];
-                double sumC = 0.0;
-                double input[numEqBands];
-                for (int k = 0; k < numMixed; ++k)
-                {
-                    const int b = mixed[k];
-                    const auto& section = bank.sectionsA[b];
-                    const double gt = table.gain[b][i];
-                    if (boosting[b][c])
-                    {
-                        const double in = (gt - wt) * x[i];
-                        input[k] = in;
-                        acc += section.b0 * in + statePart (section, c);
-                    }
-                    else
-                    {
-                        const double cb = wt / gt - 1.0;
-                        input[k] = cb; // scaled by the output below
-                        acc -= statePart (section, c);
-                        sumC += cb * section.b0;
-                    }
-                }
-                const double out = acc / (1.0 + sumC);
-                for (int k = 0; k < numMixed; ++k)
-                {
-                    const int b = mixed[k];
-                    auto& section = bank.sectionsA[b];
-                    const double in = boosting[b][c] ? input[k] : input[k] * out;
-                    shiftState (section, c, in, section.b0 * in + statePart (section, c));
-                }
-                y[i] = out;
-            }
-        }
-    }
+        solveMixedBands (bank, mixed, numMixed, boosting, x, y, table, count);
 
     for (int i = 0; i < len; ++i)
         x[i] = y[i];

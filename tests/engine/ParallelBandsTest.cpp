@@ -263,3 +263,52 @@ TEST (NonlinearTracker, SilenceStaysSilentAndResetClearsMemory)
     EXPECT_EQ (bank.tracker.position[1], 0.0);
     EXPECT_EQ (bank.tracker.postY1[0], 0.0);
 }
+
+// The two-channel structure computes each channel as the one-channel
+// structure does, also when the channels take different forms in one chunk
+// (a channel that boosts throughout is then summed frame by frame rather
+// than block-wise, hence rounding differences only).
+TEST (ParallelBands, TwoChannelsMatchTwoOneChannelRuns)
+{
+    BandFilterBank<StereoBiquad> stereo;
+    BandFilterBank<Biquad> left, right;
+    makeBank (stereo, { 100.0, 1000.0, 3000.0, 9000.0 });
+    makeBank (left, { 100.0, 1000.0, 3000.0, 9000.0 });
+    makeBank (right, { 100.0, 1000.0, 3000.0, 9000.0 });
+
+    const int chunks = 40;
+    auto x = noise (32 * chunks, 2, 5);
+    std::vector<double> l (32 * chunks), r (32 * chunks);
+    for (size_t t = 0; t < l.size(); ++t)
+    {
+        l[t] = x[2 * t];
+        r[t] = x[2 * t + 1];
+    }
+    std::mt19937 rng (6);
+    std::uniform_real_distribution<double> gains (0.3, 3.0);
+    for (int k = 0; k < chunks; ++k)
+    {
+        BandGainTable<2> table;
+        BandGainTable<1> tl, tr;
+        for (int col = 0; col < 5; ++col)
+        {
+            // Per channel and chunk: some bands boost throughout, some dip.
+            const double base[2] = { gains (rng), gains (rng) };
+            for (int t = 0; t < 32; ++t)
+                for (int c = 0; c < 2; ++c)
+                {
+                    const double g = base[c] * (1.0 + 0.2 * std::sin (0.3 * t + col + c));
+                    table.gain[col][2 * t + c] = g;
+                    (c == 0 ? tl : tr).gain[col][t] = g;
+                }
+        }
+        applyBandsPerFrame (stereo, x.data() + 64 * k, 32, table);
+        applyBandsPerFrame (left, l.data() + 32 * k, 32, tl);
+        applyBandsPerFrame (right, r.data() + 32 * k, 32, tr);
+    }
+    for (size_t t = 0; t < l.size(); ++t)
+    {
+        ASSERT_NEAR (x[2 * t], l[t], 1e-12) << t;
+        ASSERT_NEAR (x[2 * t + 1], r[t], 1e-12) << t;
+    }
+}
