@@ -11,6 +11,17 @@ namespace vell
 
 namespace
 {
+/** A gain target as the band structure can use it. A cutting band divides by
+    its gain and every gain ends up in the sections' states, where a zero,
+    an infinity or a not-a-number would stay until the next reset: such a
+    target is held to ±180 dB, and one that is not a number counts as 0 dB. */
+inline double usableGain (double g) noexcept
+{
+    if (g != g)
+        return 1.0;
+    return g < 1.0e-9 ? 1.0e-9 : (g > 1.0e9 ? 1.0e9 : g);
+}
+
 /** Side-chain level offset: +3 dB. */
 constexpr double sideChainOffset = 1.4125375446227544;
 
@@ -237,8 +248,8 @@ void processBandStage (ProcessingChain<Channels>& chain, AudioChunk<Channels>& m
     // 6. Smoothers: the gains of the next call.
     for (int b = 0; b < numEqBands; ++b)
         if (bank.bandActive[b])
-            chain.gainSmoother[b].advance (chain.gainTarget[b]);
-    chain.gainSmoother[wideBandIndex].advance (chain.gainTarget[wideBandIndex]);
+            chain.gainSmoother[b].advance (usableGain (chain.gainTarget[b]));
+    chain.gainSmoother[wideBandIndex].advance (usableGain (chain.gainTarget[wideBandIndex]));
 
     // Auto gain glides to 1 while delta or solo is heard.
     auto& autoGain = chain.autoGainSmoother;
@@ -272,7 +283,7 @@ void resetBandStage (ProcessingChain<Channels>& chain) noexcept
     resetTracker (chain.bandFilters.tracker);
     resetTracker (chain.thresholdFilters.tracker);
     for (int b = 0; b < 5; ++b)
-        chain.gainSmoother[b].jumpTo (chain.gainTarget[b]);
+        chain.gainSmoother[b].jumpTo (usableGain (chain.gainTarget[b]));
     chain.autoGainCurrent = autoGainTarget (chain);
     chain.autoGainSmoother.jumpTo (chain.autoGainCurrent);
 }

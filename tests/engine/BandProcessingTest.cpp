@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <complex>
+#include <limits>
 #include <vector>
 
 using namespace vell;
@@ -522,4 +523,83 @@ TEST (BandOutputs, DryMixBlendsInTheDelayedInput)
             worst = std::max (worst, std::abs (l[i] - in[i - latency]));
         EXPECT_LT (worst, 1e-9) << quality;
     }
+}
+
+//==============================================================================
+// The band stage on its own.
+
+TEST (BandStage, NeutralSettingsGiveTheInputExactly)
+{
+    for (int quality : { 0, 2 })
+    {
+        ProcessingChain<2> chain;
+        chain.chainQuality[0] = chain.chainQuality[1] = quality;
+        chain.autoGainEnabled = 0;
+        chain.prepare (176400.0);
+        chain.reset();
+        StereoChunk main;
+        main.count = 32;
+        for (int i = 0; i < 64; ++i)
+            main.samples[i] = std::sin (0.37 * i) * 0.8;
+        const StereoChunk input = main;
+        for (int k = 0; k < 3; ++k)
+            chain.processBands (main, main);
+        for (int i = 0; i < 64; ++i)
+            ASSERT_EQ (main.samples[i], input.samples[i]) << quality;
+    }
+}
+
+// A target the structure cannot use (zero, not a number) never reaches the
+// sections' states: the output stays finite.
+TEST (BandStage, UnusableGainTargetsStayFinite)
+{
+    ProcessingChain<2> chain;
+    chain.prepare (176400.0);
+    for (int b = 0; b < 4; ++b)
+    {
+        copyCoefficients (chain.bandFilters.sectionsA[b], bellSection (500.0 * (b + 1), 1.0, 6.0, 176400.0));
+        chain.bandFilters.bandActive[b] = 1;
+    }
+    chain.gainTarget[0] = 0.0;
+    chain.gainTarget[1] = std::nan ("");
+    chain.gainTarget[2] = -1.0;
+    chain.gainTarget[4] = std::numeric_limits<double>::infinity();
+    chain.reset();
+    StereoChunk main;
+    for (int k = 0; k < 50; ++k)
+    {
+        main.count = 32;
+        for (int i = 0; i < 64; ++i)
+            main.samples[i] = std::sin (0.1 * (64 * k + i));
+        chain.processBands (main, main);
+        for (int i = 0; i < 64; ++i)
+            ASSERT_TRUE (std::isfinite (main.samples[i])) << k;
+    }
+}
+
+// "Int SC" weights the bands' side-chain (bass counts less), never the wide
+// band's; "Int SC (Flat)" weights neither.
+TEST (BandStage, WeightingActsOnTheBandsSideChainOnly)
+{
+    auto levels = [] (bool weighted, double& band, double& wide)
+    {
+        EngineDriver d (rate, 2);
+        d.setSideChainMode (weighted ? 0 : 2);
+        setWeighting (d.engine, weighted);
+        setDynamicBell (d, 0, 50.0, 1.0, 0.0, -20.0, 2.0);
+        setWide (d.engine, 0.0, -20.0);
+        d.engine.setBandDynamics (4, true, 1, true);
+        d.engine.setBandTimes (4, false, 2.0, 1.0, 50.0);
+        d.engine.reset();
+        runStereo (d, tone (50.0, 0.1, 22050) + tone (5000.0, 0.1, 22050));
+        const auto& set = d.engine.stereoEngine.chain.dynamicBands;
+        band = set.levelMeter[0].value;
+        wide = set.levelMeter[4].value;
+    };
+    double flatBand, flatWide, weightedBand, weightedWide;
+    levels (false, flatBand, flatWide);
+    levels (true, weightedBand, weightedWide);
+    // About the weighting's −9.2 dB at 50 Hz.
+    EXPECT_NEAR (weightedBand - flatBand, -9.2, 0.5);
+    EXPECT_NEAR (weightedWide, flatWide, 1e-9);
 }
