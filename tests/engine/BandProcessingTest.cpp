@@ -603,3 +603,43 @@ TEST (BandStage, WeightingActsOnTheBandsSideChainOnly)
     EXPECT_NEAR (weightedBand - flatBand, -9.2, 0.5);
     EXPECT_NEAR (weightedWide, flatWide, 1e-9);
 }
+
+// The one-channel variant is the same band processing: a Mono chain and a
+// Stereo chain fed the same signal on both channels agree, with every band
+// dynamic, the wide band on and boosts and cuts crossing the wide gain.
+TEST (BandStage, OneChannelVariantMatchesTheTwoChannelOne)
+{
+    for (int quality : { 0, 1, 2 })
+    {
+        EngineDriver stereo (rate, quality), mono (rate, quality);
+        mono.setChannelMode (channelModeMono);
+        for (auto* d : { &stereo, &mono })
+        {
+            d->setSideChainMode (0);
+            setDynamicBell (*d, 0, 120.0, 0.7, 4.0, -30.0, 2.0);
+            setDynamicBell (*d, 1, 900.0, 1.5, -5.0, -35.0, 3.0, false);
+            setDynamicBell (*d, 2, 3000.0, 1.0, 2.0, -30.0, 0.5);
+            setStaticBands (*d, {}, -2.0);
+            setBell (d->engine, 3, 8000.0, 2.0, -3.0);
+            d->engine.setBandDynamics (3, true, 2, true); // Sticky
+            setWide (d->engine, -2.0, -25.0);
+            d->engine.setBandDynamics (4, true, 1, true);
+            d->engine.setBandTimes (4, false, 2.0, 3.0, 80.0);
+            d->engine.reset();
+        }
+        std::vector<double> in (22050);
+        unsigned seed = 7;
+        for (auto& v : in)
+        {
+            seed = seed * 1664525u + 1013904223u;
+            v = 0.3 * (static_cast<double> (seed >> 8) / 16777216.0 - 0.5);
+        }
+        in = in + tone (150.0, 0.2, 22050);
+        const auto a = runStereo (stereo, in);
+        const auto b = runStereo (mono, in);
+        double worst = 0.0;
+        for (size_t i = 0; i < in.size(); ++i)
+            worst = std::max ({ worst, std::abs (a.left[i] - b.left[i]), std::abs (a.right[i] - b.right[i]) });
+        EXPECT_LT (worst, 1e-12) << quality;
+    }
+}
