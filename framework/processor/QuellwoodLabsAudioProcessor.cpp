@@ -730,7 +730,9 @@ juce::pointer_sized_int QuellwoodLabsAudioProcessor::handleVstManufacturerSpecif
 
 void QuellwoodLabsAudioProcessor::handleVstHostCallbackAvailable (std::function<VstHostCallbackType>&& callback)
 {
-    if (juce::PluginHostType().isReaper())
+    // JUCE knows REAPER by its executable on macOS and Windows only; on Linux
+    // the host's own product string tells.
+    if (juce::PluginHostType().isReaper() || ReaperExtensions::hostReportsReaper (callback))
         setReaperExtensions (ReaperExtensions::attach (std::move (callback)));
 }
 
