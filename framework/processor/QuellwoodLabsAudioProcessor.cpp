@@ -369,6 +369,15 @@ bool QuellwoodLabsAudioProcessor::setLegacyAutomationFactor (int index, float fa
     return true;
 }
 
+void QuellwoodLabsAudioProcessor::clearLegacyAutomationFactors()
+{
+    const ParamFrontEnd::ScopedLock sl (frontEnd.lock);
+    frontEnd.LegacyAutomationScale.clear();
+
+    for (int i = 0; i < frontEnd.getNumParams(); ++i)
+        legacyScale[(size_t) i] = 0.0f;
+}
+
 Parameter& QuellwoodLabsAudioProcessor::hostParameter (int hostIndex) const noexcept
 {
     return frontEnd.getManager().getParameter (hostToParamIndex (hostIndex));

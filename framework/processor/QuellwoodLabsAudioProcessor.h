@@ -178,6 +178,9 @@ public:
         A factor that is not a positive finite number is refused. */
     bool setLegacyAutomationFactor (int index, float factor);
 
+    /** Drops every factor: host values pass unscaled again. */
+    void clearLegacyAutomationFactors();
+
     int hostToParamIndex (int hostIndex) const noexcept;
     int paramToHostIndex (int index) const noexcept;
     float scaleForHost (int index, float value) const noexcept;

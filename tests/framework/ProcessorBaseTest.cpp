@@ -517,5 +517,12 @@ TEST_F (ProcessorHostFlow, HostOrderAndLegacyScale)
     p.setParameter (P::freq, 0.4f);
     EXPECT_FLOAT_EQ (p.getParameter (P::freq), 0.4f);
 
+    // Cleared, host values pass unscaled again.
+    p.clearLegacyAutomationFactors();
+    EXPECT_TRUE (p.getFrontEnd().LegacyAutomationScale.empty());
+    p.setParameter (P::q, 0.4f);
+    EXPECT_FLOAT_EQ (p.param (P::q).getValue(), 0.4f);
+    EXPECT_FLOAT_EQ (p.getParameter (P::q), 0.4f);
+
     p.removeListener (&host);
 }
