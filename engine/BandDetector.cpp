@@ -162,6 +162,35 @@ inline bool surelyExceeds (__m128d a, __m128d b, __m128d limit) noexcept
     return _mm_movemask_pd (above) == 3;
 }
 
+/** RatioCurve::eval for both lanes. Where both levels fall in the same
+    region of a finite curve (the usual case: the channels of a pair move
+    together) that region's formula runs once for both, with the same
+    operations as RatioCurve::eval; otherwise each lane is evaluated alone. */
+inline __m128d evalCurve (const RatioCurve& curve, __m128d level, double inverseThreshold) noexcept
+{
+    if (curve.infinite == 0)
+    {
+        const __m128d x = _mm_mul_pd (level, _mm_set1_pd (inverseThreshold));
+        const int inKnee = _mm_movemask_pd (_mm_cmplt_pd (x, _mm_set1_pd (curve.kneeEnd)));
+        if (inKnee == 3)
+            return _mm_add_pd (_mm_set1_pd (1.0),
+                               _mm_mul_pd (_mm_mul_pd (x, x), _mm_add_pd (_mm_set1_pd (curve.kneeA),
+                                                                          _mm_mul_pd (_mm_set1_pd (curve.kneeB), x))));
+        const double* c = RatioCurveTable[curve.row];
+        const __m128d inTable = _mm_and_pd (_mm_cmplt_pd (x, _mm_set1_pd (curve.rangeStart)),
+                                            _mm_cmplt_pd (x, _mm_set1_pd (c[10])));
+        if (inKnee == 0 && _mm_movemask_pd (inTable) == 3)
+        {
+            __m128d p = _mm_set1_pd (c[9]);
+            for (int i = 8; i >= 2; --i)
+                p = _mm_add_pd (_mm_mul_pd (p, x), _mm_set1_pd (c[i]));
+            return _mm_add_pd (p, _mm_div_pd (_mm_set1_pd (c[1]), x));
+        }
+    }
+    return _mm_set_pd (curve.eval (_mm_cvtsd_f64 (_mm_unpackhi_pd (level, level)), inverseThreshold),
+                       curve.eval (_mm_cvtsd_f64 (level), inverseThreshold));
+}
+
 inline double laneSum (__m128d v) noexcept
 {
     return 0.0 + _mm_cvtsd_f64 (v) + _mm_cvtsd_f64 (_mm_unpackhi_pd (v, v));
@@ -258,8 +287,7 @@ void processTwoLane (BandDetector<2>& d, const AudioChunk<2>& input, AudioChunk<
         _mm_storeu_pd (level.samples + 2 * i, levels);
 
         // Gain computer and smoother.
-        const __m128d target = _mm_set_pd (d.curve.eval (_mm_cvtsd_f64 (_mm_unpackhi_pd (levels, levels)), inverseThreshold),
-                                           d.curve.eval (_mm_cvtsd_f64 (levels), inverseThreshold));
+        const __m128d target = evalCurve (d.curve, levels, inverseThreshold);
 
         double fRelease = d.releaseFreq;
         if (programDependent && mayExceed (followed, average, nearTransient))
