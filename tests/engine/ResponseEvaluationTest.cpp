@@ -511,10 +511,17 @@ TEST (ResponseCurves, StaticCurveMatchesTheImpulseResponse)
     };
     const auto f = logFrequencies (20.0, 18000.0, 48);
 
-    for (int quality : { 0, 1, 2 })
+    // The two-channel variant in every quality; the one-channel twin (Mono
+    // mode) in the qualities that share no code path with it.
+    struct Run { int quality; int mode; };
+    const Run runs[] = { { 0, channelModeStereo }, { 1, channelModeStereo }, { 2, channelModeStereo },
+                         { 0, channelModeMono }, { 1, channelModeMono } };
+    for (const auto& run : runs)
         for (const auto& c : cases)
         {
+            const int quality = run.quality;
             EngineDriver d (44100.0, quality);
+            d.setChannelMode (run.mode);
             d.setAutoGain (false); // grid 0 shows the equaliser without it
             d.setWideGainDb (c.wideDb);
             for (size_t b = 0; b < c.bands.size(); ++b)
@@ -530,11 +537,14 @@ TEST (ResponseCurves, StaticCurveMatchesTheImpulseResponse)
             for (size_t k = 0; k < f.size(); ++k)
             {
                 const double legacy = quality == 1
-                    ? legacyStagesDb (d.engine.stereoEngine.chain, f[k], d.sampleRate, c.solo >= 0) : 0.0;
+                    ? (run.mode == channelModeMono
+                           ? legacyStagesDb (d.engine.monoEngine.chain, f[k], d.sampleRate, c.solo >= 0)
+                           : legacyStagesDb (d.engine.stereoEngine.chain, f[k], d.sampleRate, c.solo >= 0))
+                    : 0.0;
                 if (curve[k] > -40.0)
                 {
                     EXPECT_NEAR (curve[k] + legacy, measured[k], 0.1)
-                        << c.name << ", quality " << quality << ", " << f[k] << " Hz";
+                        << c.name << ", quality " << quality << ", mode " << run.mode << ", " << f[k] << " Hz";
                 }
             }
         }
