@@ -397,6 +397,49 @@ void trackNonlinear (NonlinearTracker<Channels>& t, double* z, int count, double
     const double limit = t.limit;
     const double inverseLimit = 1.0 / limit;
 
+#if defined(__SSE2__)
+    if constexpr (Channels == 2)
+    {
+        // Both channels in the two lanes, the same operations in the same order.
+        const __m128d preB0 = _mm_set1_pd (t.preB0), preB1 = _mm_set1_pd (t.preB1), preA1 = _mm_set1_pd (t.preA1);
+        const __m128d postB0 = _mm_set1_pd (t.postB0), postB1 = _mm_set1_pd (t.postB1), postA1 = _mm_set1_pd (t.postA1);
+        const __m128d emphasis = _mm_set1_pd (t.emphasis), scale = _mm_set1_pd (t.outputScale);
+        const __m128d gain = _mm_set1_pd (g), inverseGain = _mm_set1_pd (inverseG);
+        const __m128d lim = _mm_set1_pd (limit), inverseLim = _mm_set1_pd (inverseLimit);
+        const __m128d one = _mm_set1_pd (1.0), minusOne = _mm_set1_pd (-1.0), two = _mm_set1_pd (2.0);
+        const __m128d clampHigh = _mm_set1_pd (0.999), clampLow = _mm_set1_pd (-0.999);
+        __m128d preX1 = _mm_loadu_pd (t.preX1), preY1 = _mm_loadu_pd (t.preY1);
+        __m128d postX1 = _mm_loadu_pd (t.postX1), postY1 = _mm_loadu_pd (t.postY1);
+        __m128d s = _mm_loadu_pd (t.position), m = _mm_loadu_pd (t.magnetisation);
+        for (int i = 0; i < count; ++i)
+        {
+            const __m128d in = _mm_loadu_pd (z + 2 * i);
+            __m128d p = _mm_add_pd (_mm_mul_pd (preB0, in), _mm_mul_pd (preB1, preX1));
+            p = _mm_add_pd (p, _mm_mul_pd (preA1, preY1));
+            preX1 = in;
+            preY1 = p;
+
+            const __m128d u = _mm_mul_pd (_mm_add_pd (in, _mm_mul_pd (emphasis, p)), gain);
+            const __m128d v = _mm_min_pd (_mm_max_pd (_mm_mul_pd (u, inverseLim), clampLow), clampHigh);
+            const __m128d d = _mm_or_pd (_mm_and_pd (_mm_cmpgt_pd (v, s), one), _mm_and_pd (_mm_cmplt_pd (v, s), minusOne));
+            const __m128d r = _mm_div_pd (one, _mm_sub_pd (one, _mm_mul_pd (d, s)));
+            m = _mm_mul_pd (_mm_sub_pd (_mm_mul_pd (m, r), _mm_sub_pd (v, s)), _mm_sub_pd (one, _mm_mul_pd (v, d)));
+            s = v;
+            const __m128d frame = _mm_mul_pd (_mm_add_pd (_mm_mul_pd (m, lim), _mm_mul_pd (two, u)), inverseGain);
+
+            __m128d out = _mm_add_pd (_mm_mul_pd (postB0, frame), _mm_mul_pd (postB1, postX1));
+            out = _mm_add_pd (out, _mm_mul_pd (postA1, postY1));
+            postX1 = frame;
+            postY1 = out;
+            _mm_storeu_pd (z + 2 * i, _mm_mul_pd (out, scale));
+        }
+        _mm_storeu_pd (t.preX1, preX1); _mm_storeu_pd (t.preY1, preY1);
+        _mm_storeu_pd (t.postX1, postX1); _mm_storeu_pd (t.postY1, postY1);
+        _mm_storeu_pd (t.position, s); _mm_storeu_pd (t.magnetisation, m);
+        return;
+    }
+#endif
+
     for (int c = 0; c < Channels; ++c)
     {
         double preX1 = t.preX1[c], preY1 = t.preY1[c];
@@ -415,7 +458,10 @@ void trackNonlinear (NonlinearTracker<Channels>& t, double* z, int count, double
             double v = u * inverseLimit;
             v = v > 0.999 ? 0.999 : (v < -0.999 ? -0.999 : v);
             const double d = v > s ? 1.0 : (v < s ? -1.0 : 0.0);
-            m = (m / (1.0 - d * s) - (v - s)) * (1.0 - v * d);
+            // The divisor depends on the previous position only, so its
+            // reciprocal is ready before the memory it scales.
+            const double r = 1.0 / (1.0 - d * s);
+            m = (m * r - (v - s)) * (1.0 - v * d);
             s = v;
             const double frame = (m * limit + 2.0 * u) * inverseG;
 

@@ -312,3 +312,38 @@ TEST (ParallelBands, TwoChannelsMatchTwoOneChannelRuns)
         ASSERT_NEAR (x[2 * t + 1], r[t], 1e-12) << t;
     }
 }
+
+// The two-channel tracker runs each channel as the one-channel tracker does,
+// also driven into its clamp.
+TEST (NonlinearTracker, TwoChannelsMatchTwoOneChannelRuns)
+{
+    BandFilterBank<StereoBiquad> stereo;
+    BandFilterBank<Biquad> left, right;
+    initFilterBank (stereo);
+    initFilterBank (left);
+    initFilterBank (right);
+    prepareTracker (stereo.tracker, 176400.0);
+    prepareTracker (left.tracker, 176400.0);
+    prepareTracker (right.tracker, 176400.0);
+    const int n = 32 * 200;
+    auto x = noise (n, 2, 8);
+    std::vector<double> l (n), r (n);
+    for (int t = 0; t < n; ++t)
+    {
+        x[2 * t] *= 40.0 * std::sin (t * 0.001); // slowly into and out of the clamp
+        l[t] = x[2 * t];
+        r[t] = x[2 * t + 1];
+    }
+    for (int start = 0; start < n; start += 32)
+    {
+        trackNonlinear (stereo.tracker, x.data() + 2 * start, 32, trackerDrive);
+        trackNonlinear (left.tracker, l.data() + start, 32, trackerDrive);
+        trackNonlinear (right.tracker, r.data() + start, 32, trackerDrive);
+    }
+    EXPECT_NE (stereo.tracker.position[0], 0.0);
+    for (int t = 0; t < n; ++t)
+    {
+        ASSERT_EQ (x[2 * t], l[t]) << t;
+        ASSERT_EQ (x[2 * t + 1], r[t]) << t;
+    }
+}
