@@ -265,6 +265,20 @@ void processBandStage (ProcessingChain<Channels>& chain, AudioChunk<Channels>& m
 }
 
 template <int Channels>
+void setBandSection (ProcessingChain<Channels>& chain, int band, const Biquad& d) noexcept
+{
+    if (band < 0 || band >= numEqBands)
+        return;
+    auto& set = chain.dynamicBands;
+    copyCoefficients (chain.bandFilters.sectionsA[band], d);
+    copyCoefficients (chain.thresholdFilters.sectionsA[band], d);
+    copyCoefficients (set.sideChainFilter[band], d);
+    makeComplementSection (set.complementFilter[band], set.sideChainFilter[band]);
+    set.bandNormaliser[band] = normaliserOf (measureBandResponse (set, band));
+    set.wideNormaliser = normaliserOf (measureBandResponse (set, wideBandIndex));
+}
+
+template <int Channels>
 void prepareBandStage (ProcessingChain<Channels>& chain) noexcept
 {
     const double rate = chain.oversampledRate;
@@ -290,6 +304,8 @@ void resetBandStage (ProcessingChain<Channels>& chain) noexcept
 
 template void processBandStage (ProcessingChain<1>&, AudioChunk<1>&, const AudioChunk<1>&) noexcept;
 template void processBandStage (ProcessingChain<2>&, AudioChunk<2>&, const AudioChunk<2>&) noexcept;
+template void setBandSection (ProcessingChain<1>&, int, const Biquad&) noexcept;
+template void setBandSection (ProcessingChain<2>&, int, const Biquad&) noexcept;
 template void prepareBandStage (ProcessingChain<1>&) noexcept;
 template void prepareBandStage (ProcessingChain<2>&) noexcept;
 template void resetBandStage (ProcessingChain<1>&) noexcept;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/Biquad.h"
 #include "engine/EngineTypes.h"
 
 namespace vell
@@ -16,6 +17,15 @@ struct ProcessingChain;
 template <int Channels>
 void processBandStage (ProcessingChain<Channels>& chain, AudioChunk<Channels>& main,
                        const AudioChunk<Channels>& sideChain) noexcept;
+
+/** Gives band b (0..3) its unit difference section D (the band's response at
+    gain G is 1 + (G − 1)·D): the live and the threshold bank's sections, the
+    side-chain filter and its complement 1 − D take its coefficients (their
+    running states stay), and the band's and the wide band's side-chain
+    normalisers are measured again. What a band redesign writes besides its
+    gain target and threshold. */
+template <int Channels>
+void setBandSection (ProcessingChain<Channels>& chain, int band, const Biquad& d) noexcept;
 
 /** Rate-dependent set-up of the band stage at the chain's oversampled rate:
     detectors, meters, side-chain weighting, tracker and the six smoothers. */

@@ -29,14 +29,9 @@ void writeBand (vell::DspEngine& e, int b, const BandSetting& s, double threshol
         vell::Biquad d;
         vell::designMatchedBell (d, std::min (0.25, s.hz / chain.oversampledRate), s.q,
                                  g > 1.0 ? g : (g < 1.0 ? 1.0 / g : 1.01));
-        vell::copyCoefficients (chain.bandFilters.sectionsA[b], d);
-        vell::copyCoefficients (chain.thresholdFilters.sectionsA[b], d);
-        auto& set = chain.dynamicBands;
-        vell::copyCoefficients (set.sideChainFilter[b], d);
-        vell::makeComplementSection (set.complementFilter[b], set.sideChainFilter[b]);
-        set.bandNormaliser[b] = vell::normaliserOf (vell::measureBandResponse (set, b));
-        set.threshold[b] = std::pow (10.0, thresholdDb / 20.0);
-        set.inverseThreshold[b] = 1.0 / set.threshold[b];
+        vell::setBandSection (chain, b, d);
+        chain.dynamicBands.threshold[b] = std::pow (10.0, thresholdDb / 20.0);
+        chain.dynamicBands.inverseThreshold[b] = 1.0 / chain.dynamicBands.threshold[b];
         chain.gainTarget[b] = g;
     };
     apply (e.stereoEngine.chain);

@@ -2,8 +2,7 @@
 
 // Band settings written into a DspEngine the way the product processor's
 // dispatcher writes them: a matched bell per band as its unit difference
-// section D_b (live bank, threshold bank, side-chain filter), its complement,
-// the normalisers, threshold and gain target, in both variants.
+// section D_b, threshold and gain target, in both variants.
 
 #include "engine/DspEngine.h"
 #include "engine/FilterDesign.h"
@@ -30,16 +29,9 @@ template <int Channels>
 void writeBand (EngineVariant<Channels>& v, int b, double hz, double q, double gainDb, double thresholdDb)
 {
     auto& chain = v.chain;
-    auto& set = chain.dynamicBands;
-    const Biquad d = bellSection (hz, q, gainDb, chain.oversampledRate);
-    copyCoefficients (chain.bandFilters.sectionsA[b], d);
-    copyCoefficients (chain.thresholdFilters.sectionsA[b], d);
-    copyCoefficients (set.sideChainFilter[b], d);
-    makeComplementSection (set.complementFilter[b], set.sideChainFilter[b]);
-    set.bandNormaliser[b] = normaliserOf (measureBandResponse (set, b));
-    set.wideNormaliser = normaliserOf (measureBandResponse (set, wideBandIndex));
-    set.threshold[b] = dbToGain (thresholdDb);
-    set.inverseThreshold[b] = 1.0 / set.threshold[b];
+    setBandSection (chain, b, bellSection (hz, q, gainDb, chain.oversampledRate));
+    chain.dynamicBands.threshold[b] = dbToGain (thresholdDb);
+    chain.dynamicBands.inverseThreshold[b] = 1.0 / chain.dynamicBands.threshold[b];
     chain.gainTarget[b] = dbToGain (gainDb);
 }
 
