@@ -1,18 +1,95 @@
 #include "processor/PluginProcessor.h"
 
+#include "framework/processor/GlobalSettings.h"
+#include "processor/ParameterTable.h"
+
+namespace
+{
+// Default snap texts; a "snap" entry of the settings file replaces any of them.
+constexpr const char* gainSnaps = ":::0.5";
+constexpr const char* frequencySnaps =
+    "10,15,20,25,30,40,50,60,70,80,90,100,120,140,160,200,240,280,320,360,400,500,750,1.2k,1.8k,2.8k,4.4k,7k,10k,16k,25k,40k";
+constexpr const char* thresholdSnaps = ":::1.0";
+constexpr const char* ratioSnaps = ":::0.1";
+constexpr const char* attackSnaps =
+    "0.1,0.5,1.0,2.0,3.0,4.0,5.0,6.0,7.0,8.0,10.0,12.0,15.0,18.0,20.0,25.0,30.0,35.0,40.0,50.0,60.0,80.0,100.0,150.0,180.0,200.0,250.0,500.0";
+constexpr const char* releaseSnaps =
+    "10.0,12.0,15.0,18.0,20.0,25.0,30.0,35.0,40.0,50.0,60.0,80.0,100.0,150.0,180.0,200.0,250.0,300.0,400.0,500.0,600.0,800.0,1000.0,1500.0,2000.0,3000.0";
+constexpr const char* dryMixSnaps = ":::5.0";
+constexpr const char* shelfQSnapText = "0.3,0.35,0.4,0.5,0.6,0.7,0.8,1.0,1.3,1.6";
+constexpr const char* bellQSnapText = ":0.1:12.0:0.1";
+} // namespace
+
 QuellwoodLabsTemplateAudioProcessor::QuellwoodLabsTemplateAudioProcessor()
-    : AudioProcessor (BusesProperties()
-                          .withInput ("Input", juce::AudioChannelSet::stereo(), true)
-                          .withOutput ("Output", juce::AudioChannelSet::stereo(), true)
-                          .withInput ("Sidechain", juce::AudioChannelSet::stereo(), false))
+    : QuellwoodLabsAudioProcessor (createParamManager())
 {
+    // The engine's members start in their initial state (Stereo, quality 1,
+    // 44100 Hz, auto gain on, every band inactive); the parameters reach it
+    // through the first sweep, since the "Default" preset marked them all.
+    installHostOrder();
+    loadSnapLists();
+    engine.prepare (getCurrentSampleRate());
 }
 
-const juce::String QuellwoodLabsTemplateAudioProcessor::getName() const
+QuellwoodLabsTemplateAudioProcessor::~QuellwoodLabsTemplateAudioProcessor() = default;
+
+void QuellwoodLabsTemplateAudioProcessor::installHostOrder()
 {
-    return JucePlugin_Name;
+    // AAX hosts show the side-chain mode before the two display parameters,
+    // where the first release of the product had put it.
+    if (wrapperType != wrapperType_AAX)
+        return;
+
+    std::vector<int> order;
+    for (int i = 0; i <= paramAnalyserMode; ++i)
+        order.push_back (i);
+    order.push_back (paramSideChainMode);
+    order.push_back (paramDisplayEqRange);
+    order.push_back (paramDisplayFftFloor);
+    setHostParameterOrder (order);
 }
 
+void QuellwoodLabsTemplateAudioProcessor::loadSnapLists()
+{
+    auto& settings = GlobalSettings::getShared();
+    auto& list = frontEnd.getManager();
+
+    for (int b = 0; b < numParamBands; ++b)
+    {
+        settings.loadSnapValues (list, bandParam (b, paramBandGain), gainSnaps);
+        settings.loadSnapValues (list, bandParam (b, paramBandFrequency), frequencySnaps);
+        settings.loadSnapValues (list, bandParam (b, paramBandThreshold), thresholdSnaps);
+        settings.loadSnapValues (list, bandParam (b, paramBandRatio), ratioSnaps);
+        settings.loadSnapValues (list, bandParam (b, paramBandAttack), attackSnaps);
+        settings.loadSnapValues (list, bandParam (b, paramBandRelease), releaseSnaps);
+    }
+    settings.loadSnapValues (list, paramWideGain, gainSnaps);
+    settings.loadSnapValues (list, paramWideThreshold, thresholdSnaps);
+    settings.loadSnapValues (list, paramWideRatio, ratioSnaps);
+    settings.loadSnapValues (list, paramWideAttack, attackSnaps);
+    settings.loadSnapValues (list, paramWideRelease, releaseSnaps);
+    settings.loadSnapValues (list, paramHpFrequency, frequencySnaps);
+    settings.loadSnapValues (list, paramLpFrequency, frequencySnaps);
+    settings.loadSnapValues (list, paramOutputGain, thresholdSnaps);
+    settings.loadSnapValues (list, paramDryMix, dryMixSnaps);
+
+    // A band's Q list follows its type. Both lists are read and parsed here,
+    // on the constructing thread, so that the type change (which may come on
+    // the audio thread) neither reads the settings file nor allocates.
+    for (int b = 0; b < numParamBands; ++b)
+    {
+        const int q = bandParam (b, paramBandQ);
+        settings.loadSnapValues (list, q, shelfQSnapText);
+        shelfQSnaps[b] = list.getParameter (q).getSnapValues();
+        settings.loadSnapValues (list, q, bellQSnapText);
+        bellQSnaps[b] = list.getParameter (q).getSnapValues();
+
+        const int type = list.getParameter (bandParam (b, paramBandType)).getProcessingInt();
+        list.getParameter (q).publishSnapValues (type == bandTypeBell ? bellQSnaps[b] : shelfQSnaps[b]);
+    }
+}
+
+//==============================================================================
 bool QuellwoodLabsTemplateAudioProcessor::isLayoutAccepted (const BusesLayout& layouts)
 {
     if (layouts.inputBuses.size() < 1 || layouts.outputBuses.size() != 1)
@@ -45,36 +122,62 @@ bool QuellwoodLabsTemplateAudioProcessor::isBusesLayoutSupported (const BusesLay
     return isLayoutAccepted (layouts);
 }
 
-void QuellwoodLabsTemplateAudioProcessor::prepareToPlay (double, int) {}
-
-template <typename Sample>
-void QuellwoodLabsTemplateAudioProcessor::passThrough (juce::AudioBuffer<Sample>& buffer)
+//==============================================================================
+int QuellwoodLabsTemplateAudioProcessor::getEngineLatency() const noexcept
 {
-    // Input channels beyond the main bus (the side-chain) share the buffer;
-    // output only ever has the main bus's channels, which already hold the input.
-    const int outputs = getMainBusNumOutputChannels();
-    for (int channel = outputs; channel < buffer.getNumChannels(); ++channel)
-        if (channel >= getTotalNumInputChannels())
-            buffer.clear (channel, 0, buffer.getNumSamples());
+    return static_cast<int> (engine.latencySamples());
 }
 
-void QuellwoodLabsTemplateAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+void QuellwoodLabsTemplateAudioProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
 {
-    passThrough (buffer);
+    QuellwoodLabsAudioProcessor::prepareToPlay (sampleRate, maximumExpectedSamplesPerBlock);
+
+    // Offline renders may be set to always run the legacy full-quality mode;
+    // the parameter keeps showing its own value, and the override holds until
+    // the quality parameter is applied again.
+    int quality = take (paramQuality).getProcessingInt();
+    if (isNonRealtime() && isAlwaysHighestQuality())
+        quality = qualityLegacy;
+    engine.stereoEngine.settings.quality = quality;
+    engine.monoEngine.settings.quality = quality;
+
+    engine.prepare (sampleRate);
+    setLatencySamples (getEngineLatency());
+    engine.reset();
+
+    const int ins = getTotalNumInputChannels();
+    const int outs = getTotalNumOutputChannels();
+    if (ins == 1 && outs == 1)
+        setLayoutFlags (true, isSideChainAvailable());
+    else if (ins == 2 && outs == 1)
+        setLayoutFlags (true, true);
+    else if (ins == 2 && outs == 2)
+        setLayoutFlags (false, isSideChainAvailable());
+    else if (ins == 4 && outs == 2)
+        setLayoutFlags (false, true);
 }
 
-void QuellwoodLabsTemplateAudioProcessor::processBlock (juce::AudioBuffer<double>& buffer, juce::MidiBuffer&)
+double QuellwoodLabsTemplateAudioProcessor::getTailLengthSeconds() const
 {
-    passThrough (buffer);
+    const double rate = getCurrentSampleRate();
+    return rate > 0.0 ? getEngineLatency() / rate : 0.0;
 }
 
-void QuellwoodLabsTemplateAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
+void QuellwoodLabsTemplateAudioProcessor::setLayoutFlags (bool oneChannel, bool sideChain) noexcept
 {
-    destData.reset();
+    sideChainAvailable.store (sideChain, std::memory_order_relaxed);
+    if (oneChannelLayout.exchange (oneChannel, std::memory_order_relaxed) != oneChannel)
+        markAllParametersForProcessing();
 }
 
-void QuellwoodLabsTemplateAudioProcessor::setStateInformation (const void*, int) {}
+void QuellwoodLabsTemplateAudioProcessor::markAllParametersForProcessing() noexcept
+{
+    auto& list = frontEnd.getManager();
+    for (int i = 0; i < list.capacity; ++i)
+        list.getParameter (i).markChanged (ParameterChangeMask::processing);
+}
 
+//==============================================================================
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
 {
     return new QuellwoodLabsTemplateAudioProcessor();

@@ -1,47 +1,131 @@
 #pragma once
 
-#include <juce_audio_processors/juce_audio_processors.h>
+#include "engine/DspEngine.h"
+#include "framework/processor/QuellwoodLabsAudioProcessor.h"
+#include "processor/BandDesign.h"
+#include "processor/ParamIndex.h"
 
-/** The plug-in's processor. For now an honest pass-through with the product's
-    identity and bus layouts; the equaliser replaces it. */
-class QuellwoodLabsTemplateAudioProcessor : public juce::AudioProcessor
+#include <atomic>
+#include <memory>
+
+/** The product's processor: owns the dynamic equaliser engine by value,
+    applies the 73 parameters to both of its variants and feeds it the host's
+    audio in chunks of at most 32 double-precision frames.
+
+    Threads: blocks, prepare and the parameter dispatcher run with the
+    callback lock held (the dispatcher also runs on the message thread when
+    the framework's sweep gets that lock), so engine fields need no lock of
+    their own. Nothing on the block path allocates or touches a file. */
+class QuellwoodLabsTemplateAudioProcessor : public QuellwoodLabsAudioProcessor
 {
 public:
     QuellwoodLabsTemplateAudioProcessor();
-    ~QuellwoodLabsTemplateAudioProcessor() override = default;
+    ~QuellwoodLabsTemplateAudioProcessor() override;
 
     /** Main input and output mono or stereo and alike; the side-chain either
         off or as wide as the main bus: 4/2, 2/2, 1/1 and 2/1. */
     static bool isLayoutAccepted (const BusesLayout& layouts);
-
-    const juce::String getName() const override;
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    bool isMidiEffect() const override { return false; }
-    double getTailLengthSeconds() const override { return 0.0; }
-
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-
-    void prepareToPlay (double sampleRate, int maximumBlockSize) override;
-    void releaseResources() override {}
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
-    void processBlock (juce::AudioBuffer<double>&, juce::MidiBuffer&) override;
+
+    //==============================================================================
+    void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
+    double getTailLengthSeconds() const override;
+
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    void processBlock (juce::AudioBuffer<double>& buffer, juce::MidiBuffer& midi) override;
+    void processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    void processBlockBypassed (juce::AudioBuffer<double>& buffer, juce::MidiBuffer& midi) override;
     bool supportsDoublePrecisionProcessing() const override { return true; }
 
-    bool hasEditor() const override { return false; }
+    // The window comes with the editor; until then the host gets none.
     juce::AudioProcessorEditor* createEditor() override { return nullptr; }
+    bool hasEditor() const override { return false; }
 
-    void getStateInformation (juce::MemoryBlock& destData) override;
-    void setStateInformation (const void* data, int sizeInBytes) override;
+    //==============================================================================
+    /** Applies one parameter (a ParamIndex) to both engine variants; other
+        indices do nothing. */
+    void parameterChanged (int index) override;
+
+    void handleCommand (int id, const juce::var& value) override;
+
+    /** Band solo follows the editor's request (command 7) and the band
+        selection: active while requested and at least one band is selected. */
+    void updateBandSolo();
+
+    /** The latency of the variant in use, in host-rate samples. */
+    int getEngineLatency() const noexcept;
+
+    //==============================================================================
+    // What the data channel reads without a lock; a reader may see the
+    // previous block's value.
+    bool isOneChannelLayout() const noexcept     { return oneChannelLayout.load (std::memory_order_relaxed); }
+    bool isSideChainAvailable() const noexcept   { return sideChainAvailable.load (std::memory_order_relaxed); }
+    bool isHostBypassed() const noexcept         { return hostBypassed.load (std::memory_order_relaxed); }
+    int getAnalyserMode() const noexcept         { return analyserMode.load (std::memory_order_relaxed); }
+
+    /** The signal path. Written only with the callback lock held. */
+    vell::DspEngine engine;
 
 private:
+    // Block processing
     template <typename Sample>
-    void passThrough (juce::AudioBuffer<Sample>& buffer);
+    void processChunks (juce::AudioBuffer<Sample>& buffer, bool bypassed);
+
+    template <typename Sample>
+    void processStereoChunks (juce::AudioBuffer<Sample>& buffer, int sideChainLeft, int sideChainRight,
+                              bool bypassed, int mode);
+
+    template <typename Sample>
+    void processMonoChunks (juce::AudioBuffer<Sample>& buffer, int sideChainChannel, bool bypassed,
+                            int mode);
+
+    /** After each chunk: advances the frame counter and applies the one
+        parameter it points at when that parameter changed. */
+    void pollAfterChunk (int frames);
+
+    /** Records the layout a block or the declared buses run; a change of
+        engine entry has every parameter applied again. */
+    void setLayoutFlags (bool oneChannel, bool sideChain) noexcept;
+    void markAllParametersForProcessing() noexcept;
+
+    // Parameter dispatch
+    Parameter& param (int index) const noexcept { return frontEnd.getManager().getParameter (index); }
+    Parameter& take (int index) const noexcept;
+
+    void applyBandDynamics (int band);
+    void applyBandTimes (int band);
+    void applyBandDesign (int band) noexcept;
+    void applyQRange (int band) noexcept;
+    void applyPassFilters() noexcept;
+    void applyWideBand() noexcept;
+    void applyBandSelection() noexcept;
+    void applyOutputLevels() noexcept;
+    void applyAutoGainSwitch() noexcept;
+    void applyQuality();
+    void applyAnalyserMode() noexcept;
+    void applySideChainMode() noexcept;
+    void reportLatency();
+
+    /** The auto-gain estimate of both variants from their current filters. */
+    void estimateAutoGain() noexcept;
+
+    // Construction
+    void installHostOrder();
+    void loadSnapLists();
+
+    std::atomic<bool> oneChannelLayout { false };
+    std::atomic<bool> sideChainAvailable { true };
+    std::atomic<bool> hostBypassed { false };
+    std::atomic<int> analyserMode { 3 };
+
+    /** What the band design keeps beside the engine's sections, per variant
+        (two-channel first) and band. */
+    BandRecord bandRecords[2][vell::numEqBands];
+
+    /** Each band's Q snap lists for the shelves and for the bell, built once
+        here so that a type change on the audio thread only swaps a pointer. */
+    std::shared_ptr<const Parameter::SnapList> shelfQSnaps[vell::numEqBands];
+    std::shared_ptr<const Parameter::SnapList> bellQSnaps[vell::numEqBands];
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuellwoodLabsTemplateAudioProcessor)
 };

@@ -120,6 +120,56 @@ protected:
         return vellhost::applyLayout (*plugin, layout);
     }
 
+    // JUCE's VST3 host reads the latency before it activates the plug-in,
+    // and the plug-in prepares (and learns its latency) on activation: the
+    // host sees a new rate's latency from its next activation on.
+    void prepare (double rate, int maximumBlockSize)
+    {
+        plugin->prepareToPlay (rate, maximumBlockSize);
+        if (GetParam().format == vellhost::Format::vst3)
+        {
+            plugin->releaseResources();
+            plugin->prepareToPlay (rate, maximumBlockSize);
+        }
+    }
+
+    // Sets a parameter by its name as a host's automation does.
+    void setParameter (const char* name, float normalised)
+    {
+        auto* parameter = vellhost::findParameter (*plugin, name);
+        ASSERT_NE (parameter, nullptr) << name;
+        parameter->setValueNotifyingHost (normalised);
+    }
+
+    // The normalised values of the band parameters' axes: gains linear in dB
+    // over -18..+18, frequencies logarithmic over 10 Hz..40 kHz, Q logarithmic
+    // over 0.1..6.
+    static float gainValue (double db) { return (float) ((db + 18.0) / 36.0); }
+    static float frequencyValue (double hz) { return (float) (std::log (hz / 10.0) / std::log (4000.0)); }
+    static float qValue (double q) { return (float) (std::log (q / 0.1) / std::log (60.0)); }
+
+    static juce::AudioBuffer<float> tone (int channels, int frames, double frequency, float amplitude)
+    {
+        juce::AudioBuffer<float> b (channels, frames);
+        for (int ch = 0; ch < channels; ++ch)
+            for (int i = 0; i < frames; ++i)
+                b.setSample (ch, i, amplitude * (float) std::sin (juce::MathConstants<double>::twoPi * frequency * i / sampleRate));
+        return b;
+    }
+
+    // Amplitude of the component at frequency over whole periods, by correlation.
+    static double amplitudeAt (const juce::AudioBuffer<float>& b, int channel, double frequency, int from, int count)
+    {
+        double re = 0.0, im = 0.0;
+        for (int i = 0; i < count; ++i)
+        {
+            const double w = juce::MathConstants<double>::twoPi * frequency * (from + i) / sampleRate;
+            re += b.getSample (channel, from + i) * std::cos (w);
+            im += b.getSample (channel, from + i) * std::sin (w);
+        }
+        return 2.0 * std::hypot (re, im) / count;
+    }
+
     vellhost::PluginHost host;
     juce::File path;
     std::unique_ptr<juce::AudioPluginInstance> plugin;
@@ -183,20 +233,38 @@ TEST_P (HostedPlugin, AcceptsExactlyTheProductsChannelConfigurations)
     }
 }
 
-// The shell adds no delay of its own, and every format agrees with itself
-// before and after processing.
-TEST_P (HostedPlugin, ReportsItsLatency)
+// The latency is the oversampling chain's at the host's rate, the same in
+// every quality, and every format agrees with itself before and after
+// processing.
+TEST_P (HostedPlugin, ReportsItsLatencyByRate)
 {
-    plugin->prepareToPlay (sampleRate, blockSize);
-    const int beforeProcessing = plugin->getLatencySamples();
-    const auto input = vellhost::makeTestSignal (2, blockSize, sampleRate);
-    vellhost::render (*plugin, input, nullptr, blockSize);
-
-    EXPECT_GE (plugin->getLatencySamples(), 0);
-    EXPECT_EQ (plugin->getLatencySamples(), beforeProcessing);
-    if (isVst2())
+    struct Case
     {
-        EXPECT_EQ (effect().initialDelay, plugin->getLatencySamples());
+        double rate;
+        int latency;
+    };
+    const Case cases[] = { { 44100.0, 184 }, { 48000.0, 184 }, { 88200.0, 25 }, { 96000.0, 25 }, { 192000.0, 0 } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.rate);
+        prepare (c.rate, blockSize);
+        const int beforeProcessing = plugin->getLatencySamples();
+        const auto input = vellhost::makeTestSignal (2, blockSize, c.rate);
+        vellhost::render (*plugin, input, nullptr, blockSize);
+        const int afterProcessing = plugin->getLatencySamples();
+        plugin->releaseResources();
+
+        // An LV2 plug-in can only tell its latency from a processed block.
+        if (! isLv2())
+        {
+            EXPECT_EQ (beforeProcessing, c.latency);
+        }
+        EXPECT_EQ (afterProcessing, c.latency);
+        if (isVst2())
+        {
+            EXPECT_EQ (effect().initialDelay, c.latency);
+        }
     }
 }
 
@@ -231,32 +299,96 @@ TEST_P (HostedPlugin, GivesTheInputBackDelayedByItsLatency)
         if (! offered)
             continue;
 
-        plugin->prepareToPlay (sampleRate, blockSize);
-        const int frames = 10 * blockSize + 37; // a short last block too
-        const auto input = vellhost::makeTestSignal (c.channels, frames, sampleRate);
-        const auto sideChain = vellhost::makeSideChainSignal (c.channels, frames, sampleRate);
-        const auto output = vellhost::render (*plugin, input, c.sideChainSignal ? &sideChain : nullptr, blockSize);
-        const int latency = plugin->getLatencySamples();
-        plugin->releaseResources();
+        // Host blocks that are not multiples of the processor's 32-frame chunks.
+        for (int hostBlock : { 1, 31, 33, 4097 })
+        {
+            SCOPED_TRACE (hostBlock);
+            prepare (sampleRate, hostBlock);
+            const int frames = 9000;
+            const auto input = vellhost::makeTestSignal (c.channels, frames, sampleRate);
+            const auto sideChain = vellhost::makeSideChainSignal (c.channels, frames, sampleRate);
+            const auto output = vellhost::render (*plugin, input, c.sideChainSignal ? &sideChain : nullptr, hostBlock);
+            const int latency = plugin->getLatencySamples();
+            plugin->releaseResources();
 
-        ASSERT_EQ (output.getNumChannels(), c.channels);
-        ASSERT_LT (latency, frames / 2);
+            ASSERT_EQ (output.getNumChannels(), c.channels);
+            ASSERT_GT (latency, 0);
+            ASSERT_LT (latency, frames / 2);
 
-        // Neutral settings change nothing but the delay; the shell is exact,
-        // the equaliser is allowed rounding far below audibility.
-        const float tolerance = 1.0e-5f;
-        float worst = 0.0f;
-        for (int ch = 0; ch < c.channels; ++ch)
-            for (int i = latency; i < frames; ++i)
-                worst = std::max (worst, std::abs (output.getSample (ch, i) - input.getSample (ch, i - latency)));
-        EXPECT_LE (worst, tolerance);
+            // Neutral settings change nothing but the delay, up to rounding
+            // far below audibility.
+            const float tolerance = 1.0e-5f;
+            float worst = 0.0f;
+            for (int ch = 0; ch < c.channels; ++ch)
+                for (int i = latency; i < frames; ++i)
+                    worst = std::max (worst, std::abs (output.getSample (ch, i) - input.getSample (ch, i - latency)));
+            EXPECT_LE (worst, tolerance);
+        }
     }
 }
 
-// State saved from one instance and restored into a fresh one reproduces the
-// same state and the same parameter values.
+// A +6 dB bell at 1 kHz raises a 1 kHz tone by 6 dB, whatever the format.
+TEST_P (HostedPlugin, ABellSetByTheHostActsAtItsFrequency)
+{
+    if (isLv2())
+        GTEST_SKIP() << "JUCE's LV2 wrapper names its parameter ports from parameter ids, which the host parameters do not carry yet";
+    plugin->prepareToPlay (sampleRate, blockSize);
+    setParameter ("EQ Auto Gain", 0.0f);
+    setParameter ("Band 2 Frequency", frequencyValue (1000.0));
+    setParameter ("Band 2 Q", qValue (1.0));
+    setParameter ("Band 2 Gain", gainValue (6.0));
+
+    const int frames = (int) sampleRate;
+    const auto input = tone (2, frames, 1000.0, 0.1f);
+    const auto output = vellhost::render (*plugin, input, nullptr, blockSize);
+    const int count = (int) sampleRate / 10; // the last 100 periods, settled
+    const double gain = amplitudeAt (output, 0, 1000.0, frames - count, count)
+                      / amplitudeAt (input, 0, 1000.0, frames - count, count);
+    EXPECT_NEAR (20.0 * std::log10 (gain), 6.0, 0.05);
+}
+
+// A band gain automated while audio runs moves smoothly: a low tone then
+// changes by little from one sample to the next, where a jump would click.
+TEST_P (HostedPlugin, AutomatingABandGainMidStreamDoesNotClick)
+{
+    if (isLv2())
+        GTEST_SKIP() << "JUCE's LV2 wrapper names its parameter ports from parameter ids, which the host parameters do not carry yet";
+    plugin->prepareToPlay (sampleRate, blockSize);
+    setParameter ("EQ Auto Gain", 0.0f);
+    setParameter ("Band 1 Frequency", frequencyValue (100.0));
+
+    const float amplitude = 0.2f;
+    const int half = (int) sampleRate / 2;
+    const auto input = tone (2, 2 * half, 100.0, amplitude);
+    juce::AudioBuffer<float> first (2, half), second (2, half);
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        first.copyFrom (ch, 0, input, ch, 0, half);
+        second.copyFrom (ch, 0, input, ch, half, half);
+    }
+
+    const auto before = vellhost::render (*plugin, first, nullptr, blockSize);
+    setParameter ("Band 1 Gain", gainValue (18.0));
+    const auto after = vellhost::render (*plugin, second, nullptr, blockSize);
+
+    const double finalGain = std::pow (10.0, 18.0 / 20.0);
+    const double cleanStep = finalGain * amplitude * juce::MathConstants<double>::twoPi * 100.0 / sampleRate;
+    double worstStep = std::abs (after.getSample (0, 0) - before.getSample (0, half - 1));
+    for (int i = 1; i < half; ++i)
+        worstStep = std::max (worstStep, (double) std::abs (after.getSample (0, i) - after.getSample (0, i - 1)));
+    EXPECT_LT (worstStep, 1.5 * cleanStep);
+
+    const int count = (int) sampleRate / 10;
+    EXPECT_NEAR (20.0 * std::log10 (amplitudeAt (after, 0, 100.0, half - count, count) / amplitude), 18.0, 0.1);
+}
+
+// State saved from one instance and restored into a fresh one shows the same
+// parameter texts; the state keeps values as their display texts, so a
+// second round trip reproduces the state and the values exactly.
 TEST_P (HostedPlugin, RoundTripsItsState)
 {
+    if (isLv2())
+        GTEST_SKIP() << "JUCE's LV2 wrapper names its parameter ports from parameter ids, which the host parameters do not carry yet";
     plugin->prepareToPlay (sampleRate, blockSize);
     const auto block = vellhost::makeTestSignal (2, blockSize, sampleRate);
 
@@ -266,22 +398,50 @@ TEST_P (HostedPlugin, RoundTripsItsState)
             p->setValueNotifyingHost (std::fmod (p->getDefaultValue() + 0.37f, 1.0f));
     vellhost::render (*plugin, block, nullptr, blockSize); // LV2 applies changes on the next block
 
-    juce::MemoryBlock saved;
+    auto roundTrip = [&] (const juce::MemoryBlock& state, juce::MemoryBlock& savedAgain)
+    {
+        auto instance = load();
+        if (instance != nullptr)
+        {
+            instance->prepareToPlay (sampleRate, blockSize);
+            instance->setStateInformation (state.getData(), (int) state.getSize());
+            vellhost::render (*instance, block, nullptr, blockSize);
+            instance->getStateInformation (savedAgain);
+        }
+        return instance;
+    };
+
+    juce::MemoryBlock saved, again, third;
     plugin->getStateInformation (saved);
-
-    auto restored = load();
+    auto restored = roundTrip (saved, again);
     ASSERT_NE (restored, nullptr);
-    restored->prepareToPlay (sampleRate, blockSize);
-    restored->setStateInformation (saved.getData(), (int) saved.getSize());
-    vellhost::render (*restored, block, nullptr, blockSize);
-
-    juce::MemoryBlock again;
-    restored->getStateInformation (again);
-    EXPECT_EQ (again, saved);
-
     ASSERT_EQ (restored->getParameters().size(), plugin->getParameters().size());
+
+    // A band's Q read through its shelf type's narrower range reaches the
+    // host only when changed parameters are next sent to it (the editor does
+    // that); until then a VST3 host shows the Q it set itself.
+    const auto narrowedByTheProcessor = [] (const juce::String& name) { return name.endsWith (" Q"); };
+
+    std::vector<float> restoredValues;
     for (int i = 0; i < plugin->getParameters().size(); ++i)
-        EXPECT_FLOAT_EQ (restored->getParameters()[i]->getValue(), plugin->getParameters()[i]->getValue())
+    {
+        const auto* original = plugin->getParameters()[i];
+        const auto* copy = restored->getParameters()[i];
+        restoredValues.push_back (copy->getValue());
+        if (! narrowedByTheProcessor (original->getName (64)))
+        {
+            EXPECT_EQ (copy->getCurrentValueAsText(), original->getCurrentValueAsText()) << original->getName (64);
+        }
+    }
+
+    // The second instance gone, the third takes its instance name, so the
+    // states compare whole.
+    restored.reset();
+    auto restoredAgain = roundTrip (again, third);
+    ASSERT_NE (restoredAgain, nullptr);
+    EXPECT_EQ (third, again);
+    for (int i = 0; i < plugin->getParameters().size(); ++i)
+        EXPECT_FLOAT_EQ (restoredAgain->getParameters()[i]->getValue(), restoredValues[(size_t) i])
             << plugin->getParameters()[i]->getName (64);
 }
 

@@ -129,12 +129,16 @@ protected:
         descriptor->run (handle, frames);
     }
 
+    // The last of two blocks of the same input: neutral settings give the
+    // input back delayed by the latency at 48 kHz, up to rounding.
     void expectInputBack() const
     {
+        constexpr uint32_t latency = 184;
         for (uint32_t i = 0; i < frames; ++i)
         {
-            ASSERT_EQ (outL[i], left[i]) << i;
-            ASSERT_EQ (outR[i], right[i]) << i;
+            const uint32_t source = (i + frames - latency) % frames;
+            ASSERT_NEAR (outL[i], left[source], 1.0e-5f) << i;
+            ASSERT_NEAR (outR[i], right[source], 1.0e-5f) << i;
         }
     }
 

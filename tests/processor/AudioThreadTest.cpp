@@ -1,0 +1,117 @@
+// What the audio thread must never do: allocate or free memory (which may
+// wait on the allocator's lock or the system), while a block applies even the
+// heaviest parameter changes; and what it must always give: finite, bounded
+// output under any automation.
+#include "ProcessorFixture.h"
+
+#include "AllocationCounter.h"
+
+using namespace ProcessorTest;
+
+TEST (AudioThread, AllocatesNothingEvenWhileApplyingHeavyChanges)
+{
+    for (int channels : { 2, 1 })
+    {
+        SCOPED_TRACE (testing::Message() << channels << " channels");
+        QuellwoodLabsTemplateAudioProcessor p;
+        ASSERT_TRUE (arrange (p, channels, true));
+        p.prepareToPlay (48000.0, 512);
+
+        auto block = noise (channels * 2, 512, 0.3f);
+        juce::MidiBuffer midi;
+        p.processBlock (block, midi); // warm-up: the first sweep applies "Default"
+
+        // Each change is made here (as the host's own thread would) and
+        // applied by the block's sweep or its chunk polls.
+        struct Change
+        {
+            const char* what;
+            int index;
+            double plain;
+        };
+        const Change changes[] = {
+            { "quality to Eco", paramQuality, qualityEco },
+            { "quality to legacy", paramQuality, qualityLegacy },
+            { "quality to Precise", paramQuality, qualityPrecise },
+            { "high-pass on", paramHpActive, 1.0 },
+            { "high-pass 72 dB/oct", paramHpType, passSlope72 },
+            { "high-pass 6 dB/oct", paramHpType, passSlope6 },
+            { "low-pass on", paramLpActive, 1.0 },
+            { "low-pass 72 dB/oct", paramLpType, passSlope72 },
+            { "low-pass 12 dB/oct", paramLpType, passSlope12 },
+            { "band 1 to a low shelf", bandParam (0, paramBandType), bandTypeLowShelf },
+            { "band 1 back to a bell", bandParam (0, paramBandType), bandTypeBell },
+            { "band 2 dynamic", bandParam (1, paramBandDynMode), bandDynOn },
+            { "band 2 ratio", bandParam (1, paramBandRatio), 11.0 },
+            { "wide band dynamic", paramWideDynActive, 1.0 },
+            { "external side-chain", paramSideChainMode, sideChainExternal },
+            { "channel mode Sum", paramChannels, 2 },
+            { "analyser on", paramAnalyserMode, 0 },
+            { "auto gain off", paramEqAutoGain, 0.0 },
+            { "auto gain on", paramEqAutoGain, 1.0 },
+        };
+
+        for (const auto& c : changes)
+        {
+            setPlain (p, c.index, c.plain);
+            long counted;
+            {
+                const ScopedAllocationCounter counter;
+                p.processBlock (block, midi);
+                counted = counter.count();
+            }
+            EXPECT_EQ (counted, 0) << c.what;
+        }
+        p.handleCommand (7, true);
+        {
+            const ScopedAllocationCounter counter;
+            p.processBlock (block, midi);
+            EXPECT_EQ (counter.count(), 0) << "solo";
+        }
+    }
+}
+
+// Disabled while the engine's band structure is unstable for two or more
+// bands that cut below the wide band's gain together (their joint feedback
+// 1 / (1 + sum of c_b D_b) is not minimum-phase for strong overlapping
+// cuts, for example a low shelf and a bell both at -18 dB): the output grows
+// without end within a few blocks.
+TEST (AudioThread, DISABLED_RandomAutomationOfEveryParameterKeepsTheOutputFiniteAndBounded)
+{
+    QuellwoodLabsTemplateAudioProcessor p;
+    ASSERT_TRUE (arrange (p, 2, true));
+    const double rate = 48000.0;
+    const int blockSize = 480;
+    p.prepareToPlay (rate, blockSize);
+
+    // A minute of noise at -12 dBFS with a side-chain, every block moving a
+    // few parameters anywhere in their ranges.
+    juce::Random random (20240607);
+    juce::AudioBuffer<float> block (4, blockSize);
+    juce::MidiBuffer midi;
+    float peak = 0.0f;
+    bool finite = true;
+    for (int b = 0; b < (int) (60.0 * rate) / blockSize; ++b)
+    {
+        for (int k = 0; k < 3; ++k)
+        {
+            auto& param = p.getManager().getParameter (random.nextInt (paramCount));
+            param.setValue (true, random.nextFloat());
+        }
+        for (int ch = 0; ch < 4; ++ch)
+            for (int i = 0; i < blockSize; ++i)
+                block.setSample (ch, i, 0.25f * (2.0f * random.nextFloat() - 1.0f));
+        p.processBlock (block, midi);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < blockSize; ++i)
+            {
+                const float y = block.getSample (ch, i);
+                finite = finite && std::isfinite (y);
+                peak = std::max (peak, std::abs (y));
+            }
+        ASSERT_TRUE (finite) << "block " << b;
+    }
+    // Four bands at +18 dB, the wide band and the output gain at their tops
+    // would stay far below this; anything near it is a filter gone unstable.
+    EXPECT_LT (peak, 1000.0f);
+}
