@@ -5,6 +5,7 @@
 #include "processor/PluginProcessor.h"
 
 #include "engine/AutoGain.h"
+#include "engine/BandProcessing.h"
 #include "processor/PassFilterDesign.h"
 
 namespace
@@ -28,18 +29,14 @@ void raiseCurveFlags (vell::EngineVariant<Channels>& variant, bool curve1, bool 
 }
 
 /** The dynamics' view of band b after its design: the side-chain filter D_b
-    with its complement, the threshold, and the normalisers that keep the
-    detectors' levels independent of the band's width. */
+    with its complement and normalisers, and the threshold. */
 template <int Channels>
 void writeBandDynamics (vell::EngineVariant<Channels>& variant, const BandRecord& record, int band) noexcept
 {
     auto& set = variant.chain.dynamicBands;
-    vell::copyCoefficients (set.sideChainFilter[band], record.sections.dynamicSection1);
-    vell::makeComplementSection (set.complementFilter[band], set.sideChainFilter[band]);
+    vell::setBandSection (variant.chain, band, record.sections.staticSection);
     set.threshold[band] = record.threshold;
     set.inverseThreshold[band] = record.inverseThreshold;
-    set.bandNormaliser[band] = vell::normaliserOf (vell::measureBandResponse (set, band));
-    set.wideNormaliser = vell::normaliserOf (vell::measureBandResponse (set, vell::wideBandIndex));
 }
 } // namespace
 
