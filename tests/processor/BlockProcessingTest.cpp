@@ -268,3 +268,60 @@ TEST (ProcessorConstruction, AaxHostsSeeTheSideChainModeBeforeTheDisplayParamete
     EXPECT_EQ (aax.getParameterName (70), "Sidechain Mode");
     EXPECT_EQ (vst3.hostToParamIndex (70), paramDisplayEqRange);
 }
+
+TEST (ProcessorPrepare, ALayoutChangeHasEveryParameterAppliedAgainOnlyOnce)
+{
+    QuellwoodLabsTemplateAudioProcessor p;
+    auto pending = [&p]
+    {
+        int n = 0;
+        for (int i = 0; i < paramCount; ++i)
+            n += p.getManager().getParameter (i).hasChanged (ParameterChangeMask::processing) ? 1 : 0;
+        return n;
+    };
+    const auto block = noise (1, 64, 0.1f);
+
+    ASSERT_TRUE (arrange (p, 1, false));
+    p.prepareToPlay (48000.0, 64);
+    EXPECT_TRUE (p.isOneChannelLayout());
+    render (p, block, 64);
+    EXPECT_EQ (pending(), 0);
+
+    ASSERT_TRUE (arrange (p, 2, false));
+    p.prepareToPlay (48000.0, 64);
+    EXPECT_FALSE (p.isOneChannelLayout());
+    EXPECT_EQ (pending(), paramCount);
+
+    render (p, noise (2, 64, 0.1f), 64);
+    p.prepareToPlay (48000.0, 64);
+    EXPECT_EQ (pending(), 0);
+}
+
+// The side-chain reaches the detectors from channels 3 and 4, or from a
+// lone channel 3 on both sides.
+TEST (ProcessorRouting, AThreeChannelBufferFeedsChannelThreeToBothSidesOfTheSideChain)
+{
+    auto run = [] (int channels, bool silentSideChain)
+    {
+        QuellwoodLabsTemplateAudioProcessor p;
+        EXPECT_TRUE (arrange (p, 2, true));
+        setPlain (p, paramSideChainMode, sideChainExternal);
+        setPlain (p, paramWideDynActive, 1.0);
+        setPlain (p, paramWideThreshold, -40.0);
+        setPlain (p, paramWideRatio, 4.0);
+        p.prepareToPlay (48000.0, 512);
+
+        const auto main = noise (2, 9600, 0.1f, 1);
+        const auto key = sine (1, 9600, 100.0, 48000.0, silentSideChain ? 0.0f : 0.8f);
+        juce::AudioBuffer<float> sc (channels - 2, 9600);
+        for (int ch = 0; ch < channels - 2; ++ch)
+            sc.copyFrom (ch, 0, key, 0, 0, 9600);
+        return render (p, main, 512, &sc);
+    };
+
+    const auto three = run (3, false);
+    const auto four = run (4, false);
+    const auto silent = run (4, true);
+    EXPECT_LE (worstNullError (four, three, 0), 1.0e-6f);
+    EXPECT_GT (worstNullError (four, silent, 0), 1.0e-3f); // the key does act
+}
