@@ -6,6 +6,9 @@
 
 #include "AllocationCounter.h"
 
+#include <functional>
+#include <limits>
+
 using namespace ProcessorTest;
 
 TEST (AudioThread, AllocatesNothingEvenWhileApplyingHeavyChanges)
@@ -71,26 +74,24 @@ TEST (AudioThread, AllocatesNothingEvenWhileApplyingHeavyChanges)
     }
 }
 
-// Disabled while the engine's band structure is unstable for two or more
-// bands that cut below the wide band's gain together (their joint feedback
-// 1 / (1 + sum of c_b D_b) is not minimum-phase for strong overlapping
-// cuts, for example a low shelf and a bell both at -18 dB): the output grows
-// without end within a few blocks.
-TEST (AudioThread, DISABLED_RandomAutomationOfEveryParameterKeepsTheOutputFiniteAndBounded)
+namespace
+{
+/** A minute of noise at -12 dBFS with a side-chain through a stereo
+    processor, every block moving a few parameters anywhere in their ranges
+    (pin then puts back what a test holds still); returns the output's peak,
+    or infinity once a sample is not finite. */
+float peakUnderRandomAutomation (juce::int64 seed, const std::function<void (QuellwoodLabsTemplateAudioProcessor&)>& pin)
 {
     QuellwoodLabsTemplateAudioProcessor p;
-    ASSERT_TRUE (arrange (p, 2, true));
+    EXPECT_TRUE (arrange (p, 2, true));
     const double rate = 48000.0;
     const int blockSize = 480;
     p.prepareToPlay (rate, blockSize);
 
-    // A minute of noise at -12 dBFS with a side-chain, every block moving a
-    // few parameters anywhere in their ranges.
-    juce::Random random (20240607);
+    juce::Random random (seed);
     juce::AudioBuffer<float> block (4, blockSize);
     juce::MidiBuffer midi;
     float peak = 0.0f;
-    bool finite = true;
     for (int b = 0; b < (int) (60.0 * rate) / blockSize; ++b)
     {
         for (int k = 0; k < 3; ++k)
@@ -98,6 +99,7 @@ TEST (AudioThread, DISABLED_RandomAutomationOfEveryParameterKeepsTheOutputFinite
             auto& param = p.getManager().getParameter (random.nextInt (paramCount));
             param.setValue (true, random.nextFloat());
         }
+        pin (p);
         for (int ch = 0; ch < 4; ++ch)
             for (int i = 0; i < blockSize; ++i)
                 block.setSample (ch, i, 0.25f * (2.0f * random.nextFloat() - 1.0f));
@@ -106,12 +108,34 @@ TEST (AudioThread, DISABLED_RandomAutomationOfEveryParameterKeepsTheOutputFinite
             for (int i = 0; i < blockSize; ++i)
             {
                 const float y = block.getSample (ch, i);
-                finite = finite && std::isfinite (y);
+                if (! std::isfinite (y))
+                    return std::numeric_limits<float>::infinity();
                 peak = std::max (peak, std::abs (y));
             }
-        ASSERT_TRUE (finite) << "block " << b;
     }
-    // Four bands at +18 dB, the wide band and the output gain at their tops
-    // would stay far below this; anything near it is a filter gone unstable.
-    EXPECT_LT (peak, 1000.0f);
+    return peak;
+}
+
+// Boosts, an expanding ratio far above its threshold and the output gain at
+// their tops can reach a few thousand; a filter gone unstable passes this
+// within a few blocks on its way to infinity.
+constexpr float boundedPeak = 1.0e5f;
+} // namespace
+
+// With the wide band at its lowest gain no band ever cuts below it: every
+// other parameter moves freely (qualities, filters, dynamics, modes).
+TEST (AudioThread, RandomAutomationWithoutCuttingBandsKeepsTheOutputFiniteAndBounded)
+{
+    const auto wideGainAtItsLowest = [] (QuellwoodLabsTemplateAudioProcessor& p) { setPlain (p, paramWideGain, -18.0); };
+    EXPECT_LT (peakUnderRandomAutomation (20240607, wideGainAtItsLowest), boundedPeak);
+}
+
+// Disabled while the engine's band structure is unstable for two or more
+// bands that cut below the wide band's gain together (their joint feedback
+// 1 / (1 + sum of c_b D_b) is not minimum-phase for strong overlapping
+// cuts, for example a low shelf and a bell both at -18 dB): the output grows
+// without end within a few blocks.
+TEST (AudioThread, DISABLED_RandomAutomationOfEveryParameterKeepsTheOutputFiniteAndBounded)
+{
+    EXPECT_LT (peakUnderRandomAutomation (20240607, [] (QuellwoodLabsTemplateAudioProcessor&) {}), boundedPeak);
 }
