@@ -299,15 +299,6 @@ void QuellwoodLabsTemplateAudioProcessor::updateBandSolo()
         estimateAutoGain();
 }
 
-void QuellwoodLabsTemplateAudioProcessor::handleCommand (int id, const juce::var& value)
-{
-    if (id == 7)
-    {
-        engine.soloRequested = static_cast<bool> (value) ? 1 : 0;
-        updateBandSolo();
-    }
-}
-
 //==============================================================================
 void QuellwoodLabsTemplateAudioProcessor::applyQuality()
 {

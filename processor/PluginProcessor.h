@@ -4,6 +4,7 @@
 #include "framework/processor/QuellwoodLabsAudioProcessor.h"
 #include "processor/BandDesign.h"
 #include "processor/ParamIndex.h"
+#include "processor/StateMigration.h"
 
 #include <atomic>
 #include <memory>
@@ -46,7 +47,12 @@ public:
         indices do nothing. */
     void parameterChanged (int index) override;
 
+    // The editor's data channel (DataChannelAnswers.cpp).
+    juce::var getData (int id) override;
     void handleCommand (int id, const juce::var& value) override;
+
+    /** Restores a state and adapts one saved before 1.3.0 (StateMigration.cpp). */
+    void setStateInformation (const void* data, int sizeInBytes) override;
 
     /** Band solo follows the editor's request (command 7) and the band
         selection: active while requested and at least one band is selected. */
@@ -67,6 +73,9 @@ public:
     vell::DspEngine engine;
 
 private:
+    GainRangeMigration gainRanges;
+    PendingMessage pendingMessage;
+
     // Block processing
     template <typename Sample>
     void processChunks (juce::AudioBuffer<Sample>& buffer, bool bypassed);
