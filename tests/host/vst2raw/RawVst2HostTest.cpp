@@ -38,6 +38,8 @@ TEST (RawVst2Entry, EffectRecordCarriesTheProductsIdentity)
     EXPECT_EQ (e.uniqueID, CCONST ('Z', 'm', '5', 'a'));
     EXPECT_EQ (e.numInputs, 4);
     EXPECT_EQ (e.numOutputs, 2);
+    EXPECT_EQ (e.numParams, 73);
+    EXPECT_EQ (e.numPrograms, 23); // the preset slots
 
     struct Flag
     {
