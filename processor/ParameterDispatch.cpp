@@ -201,15 +201,16 @@ void QuellwoodLabsTemplateAudioProcessor::applyQRange (int band) noexcept
     // stays as it is; reads are clamped into the sub-range, and when that
     // changes what they read the host is told the new Q.
     auto& q = param (bandParam (band, paramBandQ));
-    if (take (bandParam (band, paramBandType)).getProcessingInt() == bandTypeBell)
-    {
+    const bool bell = take (bandParam (band, paramBandType)).getProcessingInt() == bandTypeBell;
+    if (bell)
         q.setSubRange (2, 0.1, 6.0, 1.0);
-        q.publishSnapValues (bellQSnaps[band]);
-    }
     else
-    {
         q.setSubRange (2, 0.3, 1.6, 0.7071067811865476);
-        q.publishSnapValues (shelfQSnaps[band]);
+
+    if (bell != bellQSnapsShown[band])
+    {
+        q.publishSnapValues (bell ? bellQSnaps[band] : shelfQSnaps[band]);
+        bellQSnapsShown[band] = bell;
     }
 }
 

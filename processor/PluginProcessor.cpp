@@ -84,8 +84,8 @@ void QuellwoodLabsTemplateAudioProcessor::loadSnapLists()
         settings.loadSnapValues (list, q, bellQSnapText);
         bellQSnaps[b] = list.getParameter (q).getSnapValues();
 
-        const int type = list.getParameter (bandParam (b, paramBandType)).getProcessingInt();
-        list.getParameter (q).publishSnapValues (type == bandTypeBell ? bellQSnaps[b] : shelfQSnaps[b]);
+        bellQSnapsShown[b] = list.getParameter (bandParam (b, paramBandType)).getProcessingInt() == bandTypeBell;
+        list.getParameter (q).publishSnapValues (bellQSnapsShown[b] ? bellQSnaps[b] : shelfQSnaps[b]);
     }
 }
 

@@ -136,5 +136,10 @@ private:
     std::shared_ptr<const Parameter::SnapList> shelfQSnaps[vell::numEqBands];
     std::shared_ptr<const Parameter::SnapList> bellQSnaps[vell::numEqBands];
 
+    /** Which of them each band's Q shows: a list is published again only when
+        the band changes shape (a publication briefly takes the library's
+        lock for shared pointers). */
+    bool bellQSnapsShown[vell::numEqBands] {};
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuellwoodLabsTemplateAudioProcessor)
 };
