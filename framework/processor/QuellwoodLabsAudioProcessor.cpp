@@ -291,6 +291,14 @@ void QuellwoodLabsAudioProcessor::updateInstanceName (const juce::String& name)
     makeInstanceNameUnique (instance, name, true);
 }
 
+void QuellwoodLabsAudioProcessor::updateTrackProperties (const TrackProperties& properties)
+{
+    // A host that knows no name (or only sends a colour) leaves a name the
+    // user gave the instance alone.
+    if (properties.name.isNotEmpty())
+        updateInstanceName (properties.name);
+}
+
 void QuellwoodLabsAudioProcessor::renameInstance (const juce::String& requested)
 {
     makeInstanceNameUnique (instance, requested.trim(), false);

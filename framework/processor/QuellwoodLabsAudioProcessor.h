@@ -89,6 +89,10 @@ public:
         name); generates a unique numbered name from it. */
     virtual void updateInstanceName (const juce::String& name);
 
+    /** JUCE's track notification (AAX track name, VST3 channel context):
+        a known track name reaches updateInstanceName. */
+    void updateTrackProperties (const TrackProperties& properties) override;
+
     //==============================================================================
     // The host's view of the parameters. Indices are host indices, values
     // host values (see the host order and the legacy scale below).

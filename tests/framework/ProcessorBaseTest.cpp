@@ -1,6 +1,7 @@
 // The processor base: construction with its settings files, programs, the
 // host's parameter view, the change flow, instance names, host extensions,
 // latency and teardown.
+#include "DataFolderFixture.h"
 #include "TestProductProcessor.h"
 
 #include "framework/processor/EmbeddedFonts.h"
@@ -208,6 +209,14 @@ TEST_F (ProcessorBase, InstanceNamesAreUniqueAmongLiveInstances)
     EXPECT_EQ (d.getInstanceName(), "Bass (1)");
     d.updateInstanceName ({});
     EXPECT_EQ (d.getInstanceName(), "ZMK Vell (1)") << "the first instance's old number is free again";
+
+    // The wrappers' track notification: a known name renames, none keeps.
+    P::TrackProperties track;
+    track.name = "Bass";
+    d.updateTrackProperties (track);
+    EXPECT_EQ (d.getInstanceName(), "Bass (1)");
+    d.updateTrackProperties ({});
+    EXPECT_EQ (d.getInstanceName(), "Bass (1)");
 }
 
 TEST_F (ProcessorBase, LastInstanceFreesTheSharedFontsAndSettingsDocument)
@@ -314,6 +323,10 @@ TEST_F (ProcessorBase, VstHooksAnswerReapersExtensions)
     EXPECT_EQ (p.handleVstManufacturerSpecific (27, P::type, buffer, 0.0f), 0xbeef);
     EXPECT_STREQ (buffer, "1.000000");
     EXPECT_EQ (p.handleVstManufacturerSpecific (99, P::gain, buffer, 0.0f), 0);
+
+    // No editor, so no control bindings to search.
+    EXPECT_EQ (p.getParameterIndexForComponent (nullptr), -1);
+    EXPECT_EQ (p.getComponentForParameter (P::gain), nullptr);
 
     // JUCE's own answer to REAPER's parameter-text call goes through the
     // parameter objects: the text without unit.

@@ -1,5 +1,6 @@
 // The plug-in state chunk through the real getStateInformation and
 // setStateInformation: layout, round trips, damaged and made-up states.
+#include "DataFolderFixture.h"
 #include "TestProductProcessor.h"
 
 #include "framework/processor/GlobalSettings.h"

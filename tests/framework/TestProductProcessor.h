@@ -1,7 +1,6 @@
 #pragma once
 
-#include "DataFolderFixture.h"
-
+#include "framework/processor/ParameterTypes.h"
 #include "framework/processor/QuellwoodLabsAudioProcessor.h"
 
 #include <functional>
