@@ -163,28 +163,78 @@ inline bool surelyExceeds (__m128d a, __m128d b, __m128d limit) noexcept
 }
 
 /** RatioCurve::eval for both lanes. Where both levels fall in the same
-    region of a finite curve (the usual case: the channels of a pair move
+    region of the curve (the usual case: the channels of a pair move
     together) that region's formula runs once for both, with the same
-    operations as RatioCurve::eval; otherwise each lane is evaluated alone. */
+    operations as RatioCurve::eval; otherwise each lane is evaluated alone.
+    Every region has its vector form: a loud signal sits in the range limit
+    for long stretches, and two scalar evaluations per frame there cost more
+    than the rest of the gain computer. */
 inline __m128d evalCurve (const RatioCurve& curve, __m128d level, double inverseThreshold) noexcept
 {
+    const __m128d x = _mm_mul_pd (level, _mm_set1_pd (inverseThreshold));
+    const __m128d one = _mm_set1_pd (1.0);
     if (curve.infinite == 0)
     {
-        const __m128d x = _mm_mul_pd (level, _mm_set1_pd (inverseThreshold));
         const int inKnee = _mm_movemask_pd (_mm_cmplt_pd (x, _mm_set1_pd (curve.kneeEnd)));
         if (inKnee == 3)
-            return _mm_add_pd (_mm_set1_pd (1.0),
-                               _mm_mul_pd (_mm_mul_pd (x, x), _mm_add_pd (_mm_set1_pd (curve.kneeA),
-                                                                          _mm_mul_pd (_mm_set1_pd (curve.kneeB), x))));
-        const double* c = RatioCurveTable[curve.row];
-        const __m128d inTable = _mm_and_pd (_mm_cmplt_pd (x, _mm_set1_pd (curve.rangeStart)),
-                                            _mm_cmplt_pd (x, _mm_set1_pd (c[10])));
-        if (inKnee == 0 && _mm_movemask_pd (inTable) == 3)
+            return _mm_add_pd (one, _mm_mul_pd (_mm_mul_pd (x, x), _mm_add_pd (_mm_set1_pd (curve.kneeA),
+                                                                             _mm_mul_pd (_mm_set1_pd (curve.kneeB), x))));
+        if (inKnee == 0)
         {
-            __m128d p = _mm_set1_pd (c[9]);
-            for (int i = 8; i >= 2; --i)
-                p = _mm_add_pd (_mm_mul_pd (p, x), _mm_set1_pd (c[i]));
-            return _mm_add_pd (p, _mm_div_pd (_mm_set1_pd (c[1]), x));
+            const int inRange = _mm_movemask_pd (_mm_cmpge_pd (x, _mm_set1_pd (curve.rangeStart)));
+            if (inRange == 3)
+            {
+                const int beforeEnd = _mm_movemask_pd (_mm_cmplt_pd (x, _mm_set1_pd (curve.rangeEnd)));
+                if (beforeEnd == 0)
+                    return _mm_set1_pd (curve.rangeGain);
+                if (beforeEnd == 3)
+                {
+                    const __m128d d = _mm_sub_pd (x, _mm_set1_pd (curve.rangeEnd));
+                    const __m128d d2 = _mm_mul_pd (d, d);
+                    const __m128d blend = _mm_mul_pd (_mm_mul_pd (_mm_mul_pd (_mm_set1_pd (curve.rangeCoef), d2), d2), d2);
+                    return _mm_add_pd (_mm_set1_pd (curve.rangeGain), blend);
+                }
+            }
+            else if (inRange == 0)
+            {
+                const double* c = RatioCurveTable[curve.row];
+                const __m128d tableEnd = _mm_set1_pd (c[10]);
+                const int inTable = _mm_movemask_pd (_mm_cmplt_pd (x, tableEnd));
+                if (inTable == 3)
+                {
+                    __m128d p = _mm_set1_pd (c[9]);
+                    for (int i = 8; i >= 2; --i)
+                        p = _mm_add_pd (_mm_mul_pd (p, x), _mm_set1_pd (c[i]));
+                    return _mm_add_pd (p, _mm_div_pd (_mm_set1_pd (c[1]), x));
+                }
+                if (inTable == 0 && _mm_movemask_pd (_mm_cmpge_pd (x, tableEnd)) == 3)
+                {
+                    const __m128d line = _mm_add_pd (_mm_set1_pd (curve.tableEndLevel),
+                                                     _mm_mul_pd (_mm_sub_pd (x, tableEnd),
+                                                                 _mm_set1_pd (curve.tableEndSlope)));
+                    return _mm_div_pd (line, x);
+                }
+            }
+        }
+    }
+    else
+    {
+        const __m128d start = _mm_set1_pd (curve.rangeStart);
+        const int below = _mm_movemask_pd (_mm_cmplt_pd (x, start));
+        if (below == 3)
+            return one;
+        if (below == 0)
+        {
+            const int inKnee = _mm_movemask_pd (_mm_cmplt_pd (x, _mm_set1_pd (curve.rangeEnd)));
+            if (inKnee == 0)
+                return _mm_div_pd (one, x);
+            if (inKnee == 3)
+            {
+                const __m128d v = _mm_sub_pd (x, start);
+                __m128d t = _mm_add_pd (_mm_mul_pd (_mm_set1_pd (curve.kneeB), v), _mm_set1_pd (curve.kneeA));
+                t = _mm_mul_pd (_mm_mul_pd (_mm_mul_pd (t, v), v), v);
+                return _mm_add_pd (one, _mm_div_pd (t, x));
+            }
         }
     }
     return _mm_set_pd (curve.eval (_mm_cvtsd_f64 (_mm_unpackhi_pd (level, level)), inverseThreshold),

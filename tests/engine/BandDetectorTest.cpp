@@ -5,6 +5,7 @@
 #include <cmath>
 #include <complex>
 #include <functional>
+#include <random>
 #include <vector>
 
 namespace
@@ -234,18 +235,38 @@ TEST (BandDetector, LinkedChannelsShareTheMixingWeight)
     EXPECT_NEAR (measuredPole (out.gain[0], leftTarget, step + samplesOf (3.0), step + samplesOf (8.0)), (1.0 - g) / (1.0 + g), 1e-6);
 }
 
+// The two-channel detector runs its own vector form of every curve region;
+// with equal channels it must give the one-channel results bit for bit, for
+// upward, downward and limiting curves and levels that visit every region.
 TEST (BandDetector, OneChannelMatchesTwoIdenticalChannels)
 {
-    auto mono = makeDetector<1> (2.5, false, 3.0, 60.0);
-    auto stereo = makeDetector<2> (2.5, false, 3.0, 60.0);
-    auto signal = [] (int i, int) { return std::sin (i * 0.01) * (i % 20000 < 9000 ? 3.0 : 0.2); };
-    const auto a = run (mono, 60000, signal);
-    const auto b = run (stereo, 60000, signal);
-    for (size_t i = 0; i < a.gain[0].size(); ++i)
+    struct Case { double ratio; bool infinite; double attackMs, releaseMs, inverseThreshold; };
+    const Case cases[] = { { 2.5, false, 3.0, 60.0, 1.0 }, { 0.5, false, 1.0, 200.0, 4.0 },
+                           { 10.9, false, 0.3, 30.0, 12.0 }, { 4.0, true, 0.1, 80.0, 2.0 },
+                           { 1.0, false, 5.0, 100.0, 1.0 } };
+    for (const auto& c : cases)
     {
-        ASSERT_EQ (a.gain[0][i], b.gain[0][i]) << i;
-        ASSERT_EQ (a.gain[0][i], b.gain[1][i]) << i;
-        ASSERT_EQ (a.level[0][i], b.level[1][i]) << i;
+        auto mono = makeDetector<1> (c.ratio, c.infinite, c.attackMs, c.releaseMs);
+        auto stereo = makeDetector<2> (c.ratio, c.infinite, c.attackMs, c.releaseMs);
+        std::mt19937 rng (7);
+        std::uniform_real_distribution<double> noise (-1.0, 1.0);
+        std::vector<double> signal (60000);
+        double level = 1.0;
+        for (size_t i = 0; i < signal.size(); ++i)
+        {
+            if (i % 1500 == 0)
+                level = dbToAmp (60.0 * noise (rng) - 20.0);
+            signal[i] = level * (std::sin (static_cast<double> (i) * 0.01) + 0.3 * noise (rng));
+        }
+        auto input = [&] (int i, int) { return signal[static_cast<size_t> (i)]; };
+        const auto a = run (mono, 60000, input, c.inverseThreshold);
+        const auto b = run (stereo, 60000, input, c.inverseThreshold);
+        for (size_t i = 0; i < a.gain[0].size(); ++i)
+        {
+            ASSERT_EQ (a.gain[0][i], b.gain[0][i]) << c.ratio << " at " << i;
+            ASSERT_EQ (a.gain[0][i], b.gain[1][i]) << c.ratio << " at " << i;
+            ASSERT_EQ (a.level[0][i], b.level[1][i]) << c.ratio << " at " << i;
+        }
     }
 }
 
