@@ -649,8 +649,7 @@ void QuellwoodLabsAudioProcessor::getStateInformation (juce::MemoryBlock& destDa
 
 void QuellwoodLabsAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    const auto root = StateChunk::read (data, sizeInBytes, stateRootTag,
-                                        StateChunk::maxAttributesFor (frontEnd.getNumParams()));
+    const auto root = StateChunk::read (data, sizeInBytes, stateRootTag, frontEnd.getNumParams());
 
     if (root == nullptr)
     {

@@ -83,6 +83,22 @@ bool isTag (const juce::XmlElement& element, const char* tag)
     return element.getTagName().equalsIgnoreCase (tag);
 }
 
+/** Only undo records may carry two attributes per parameter. The tree's
+    depth was bounded before it was parsed. */
+bool attributeCountsWithin (const juce::XmlElement& element, int numParams)
+{
+    const int limit = isTag (element, "ui") ? StateChunk::maxUndoRecordAttributesFor (numParams)
+                                            : StateChunk::maxAttributesFor (numParams);
+    if (element.getNumAttributes() > limit)
+        return false;
+
+    for (auto* child : element.getChildIterator())
+        if (! attributeCountsWithin (*child, numParams))
+            return false;
+
+    return true;
+}
+
 /** The slot a stored "active" number names: user numbers from 1000, factory
     numbers from 1, anything else the nearest end of the list. */
 int slotForActiveNumber (const ParamManager& m, int number)
@@ -231,7 +247,7 @@ MarkupShape scanMarkup (const juce::String& text, int limit)
     return shape;
 }
 
-std::unique_ptr<juce::XmlElement> read (const void* data, int sizeInBytes, const juce::String& rootTag, int maxAttributes)
+std::unique_ptr<juce::XmlElement> read (const void* data, int sizeInBytes, const juce::String& rootTag, int numParams)
 {
     if (data == nullptr || sizeInBytes < headerSize + 1)
         return {};
@@ -265,11 +281,11 @@ std::unique_ptr<juce::XmlElement> read (const void* data, int sizeInBytes, const
     // up by name walks the element's list, so crowded elements are refused
     // before parsing too.
     const auto shape = scanMarkup (xml, maxDepth);
-    if (! shape.complete || shape.deepest > maxDepth || shape.mostAttributes > maxAttributes)
+    if (! shape.complete || shape.deepest > maxDepth || shape.mostAttributes > maxUndoRecordAttributesFor (numParams))
         return {};
 
     auto root = juce::parseXML (xml);
-    if (root == nullptr || ! root->getTagName().equalsIgnoreCase (rootTag))
+    if (root == nullptr || ! root->getTagName().equalsIgnoreCase (rootTag) || ! attributeCountsWithin (*root, numParams))
         return {};
 
     return root;

@@ -23,11 +23,13 @@ namespace StateChunk
         exhausting the stack. */
     constexpr int maxDepth = 32;
 
-    /** Most attributes an element of a state may carry with n parameters
-        (a multi-change undo record has two per parameter). Looking up an
-        attribute by name costs time that grows with the square of the
+    /** Most attributes an element of a state may carry with n parameters:
+        an undo record of several changes holds two per parameter, every
+        other element at most one per parameter and a few of its own. Looking
+        up an attribute by name costs time that grows with the square of the
         count, so a text with more is refused before anything is read. */
-    constexpr int maxAttributesFor (int numParams) noexcept { return 2 * numParams + 64; }
+    constexpr int maxUndoRecordAttributesFor (int numParams) noexcept { return 2 * numParams + 32; }
+    constexpr int maxAttributesFor (int numParams) noexcept           { return numParams + 32; }
 
     /** Replaces dest with the block around root. */
     void write (const juce::XmlElement& root, juce::MemoryBlock& dest);
@@ -37,10 +39,10 @@ namespace StateChunk
         length below 1, text that is not valid UTF-8, is cut short or does
         not parse, a root not named rootTag
         (any case), markup we never write (declarations, comments, CDATA),
-        nesting deeper than maxDepth or an element with more than
-        maxAttributes attributes. A length beyond the block is cut to it;
-        the text ends early at a 0 byte. */
-    std::unique_ptr<juce::XmlElement> read (const void* data, int sizeInBytes, const juce::String& rootTag, int maxAttributes);
+        nesting deeper than maxDepth or an element with more attributes than
+        the limits above allow for numParams parameters. A length beyond the
+        block is cut to it; the text ends early at a 0 byte. */
+    std::unique_ptr<juce::XmlElement> read (const void* data, int sizeInBytes, const juce::String& rootTag, int numParams);
 
     /** What a scan of an XML text finds without parsing it: upper bounds of
         its element nesting (counting stops beyond the limit) and of the

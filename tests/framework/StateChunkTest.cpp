@@ -146,6 +146,34 @@ TEST_F (StateRoundTrip, EverythingComesBack)
     ASSERT_GT (position, 0);
     ASSERT_LT (position, records);
 
+    // Edited slots are written; the current one by number and name only,
+    // since its values are the live ones at the root.
+    {
+        const auto doc = documentOf (block);
+        ASSERT_NE (doc, nullptr);
+        const auto* presets = doc->getChildByName ("presets");
+        ASSERT_NE (presets, nullptr);
+        EXPECT_EQ (presets->getStringAttribute ("active"), "2");
+        juce::StringArray numbers;
+        for (auto* preset : presets->getChildIterator())
+        {
+            numbers.add (preset->getStringAttribute ("_No_"));
+            if (preset->getStringAttribute ("_No_") == "2")
+            {
+                EXPECT_EQ (preset->getNumAttributes(), 2);
+                EXPECT_EQ (preset->getNumChildElements(), 0);
+            }
+            else
+            {
+                EXPECT_NE (preset->getChildByName ("logical"), nullptr);
+            }
+        }
+        EXPECT_EQ (numbers.joinIntoString (","), "2,3");
+        EXPECT_EQ (doc->getChildByName ("B")->getStringAttribute ("_Active_"), "1");
+        EXPECT_EQ (doc->getChildByName ("A")->getStringAttribute ("_Active_"), "0");
+        EXPECT_FALSE (doc->getChildByName ("A")->hasAttribute ("_Linked_"));
+    }
+
     auto copy = freshReaderOfUndo();
     load (*copy, block);
     auto& cm = copy->getManager();
@@ -460,6 +488,39 @@ TEST (StateChunkText, MarkupScanBoundsWhatTheParserWouldSee)
     EXPECT_EQ (StateChunk::scanMarkup (deep, 32).deepest, 33);
 }
 
+TEST (StateChunkText, CrowdedElementsAreRefusedBeforeTheyAreRead)
+{
+    auto attributes = [] (int count)
+    {
+        juce::String s;
+        for (int i = 0; i < count; ++i)
+            s << " x" << i << "=\"1\"";
+        return s;
+    };
+
+    constexpr int n = P::numParams;
+    struct Case
+    {
+        juce::String text;
+        bool accepted;
+    };
+
+    const Case cases[] = {
+        { "<ZMKVell" + attributes (n + 32) + "/>", true },
+        { "<ZMKVell" + attributes (n + 33) + "/>", false },
+        { "<ZMKVell><undo><ui" + attributes (2 * n + 32) + "/></undo></ZMKVell>", true },
+        { "<ZMKVell><undo><ui" + attributes (2 * n + 33) + "/></undo></ZMKVell>", false },
+        { "<ZMKVell><param" + attributes (n + 33) + "/></ZMKVell>", false },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto block = chunkOf (c.text);
+        EXPECT_EQ (StateChunk::read (block.getData(), (int) block.getSize(), "ZMKVell", n) != nullptr, c.accepted)
+            << c.text.substring (0, 40);
+    }
+}
+
 TEST_F (StateFuzz, DamagedAndMadeUpStatesNeverBreakTheProcessor)
 {
     P source;
@@ -485,7 +546,7 @@ TEST_F (StateFuzz, DamagedAndMadeUpStatesNeverBreakTheProcessor)
         hostile.push_back (many + "/>");
 
         std::string wide ("<ui op=\"8\" n=\"7\"");
-        for (int k = 0; k < 30; ++k)
+        for (int k = 0; k < 22; ++k)
             wide += " P" + std::to_string (k) + "=\"1\" V" + std::to_string (k) + "=\"0.5\"";
         wide += "/>";
         std::string undo ("<ZMKVell><undo>");
@@ -578,5 +639,5 @@ TEST_F (StateFuzz, DamagedAndMadeUpStatesNeverBreakTheProcessor)
     load (p, valid);
     EXPECT_EQ (p.getProgramName (2), "Named");
     const auto again = stateOf (p);
-    EXPECT_NE (StateChunk::read (again.getData(), (int) again.getSize(), "ZMKVell", StateChunk::maxAttributesFor (P::numParams)), nullptr);
+    EXPECT_NE (StateChunk::read (again.getData(), (int) again.getSize(), "ZMKVell", P::numParams), nullptr);
 }
