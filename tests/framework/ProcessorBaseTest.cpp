@@ -464,6 +464,35 @@ TEST_F (ProcessorHostFlow, BusyCallbackLockDefersOnlyTheSignalPath)
     p.removeListener (&host);
 }
 
+TEST_F (ProcessorHostFlow, HostAutomationNeverWaitsForTheFrontEndLock)
+{
+    P p;
+    p.getFrontEnd().abIdentical = true;
+    p.getFrontEnd().presetModifiedFlag = false;
+    std::atomic<bool> held { false }, release { false };
+    std::thread editor ([&]
+    {
+        const ParamFrontEnd::ScopedLock sl (p.getFrontEnd().lock);
+        held = true;
+        while (! release)
+            std::this_thread::yield();
+    });
+    while (! held)
+        std::this_thread::yield();
+
+    // As a host's audio thread automates while a preset loads elsewhere: the
+    // value goes in at once and reaches the signal path.
+    p.setParameter (P::q, 0.625f);
+    EXPECT_EQ (p.param (P::q).getValue(), 0.625f);
+    EXPECT_EQ (p.countCalls (P::q), 1);
+    EXPECT_FALSE (p.getFrontEnd().abIdentical);
+    EXPECT_TRUE (p.getFrontEnd().presetModifiedFlag);
+
+    release = true;
+    editor.join();
+    EXPECT_FALSE (p.getFrontEnd().history.canUndo());
+}
+
 TEST_F (ProcessorHostFlow, SweepFollowsChainedChangesForThreePasses)
 {
     P p;
