@@ -30,11 +30,16 @@ juce::String limitText (juce::String text, int maximumStringLength)
 /** One host index as the JUCE wrappers see it. Every answer goes through
     the processor's host-indexed operations, so the host order and the
     old-automation scale apply to each wrapper alike. */
-class HostParameter final : public juce::AudioProcessorParameter
+class HostParameter final : public juce::AudioProcessorParameterWithID
 {
 public:
-    HostParameter (QuellwoodLabsAudioProcessor& ownerToUse, int index)
-        : owner (ownerToUse), hostIndex (index)
+    /** The id is the product parameter's own id ("bandGain_1"): LV2 builds its
+        port symbols and VST3 its parameter ids from it, so it must be unique,
+        stable across versions and a valid symbol; an index would be none of
+        those for LV2. */
+    HostParameter (QuellwoodLabsAudioProcessor& ownerToUse, int index, const juce::String& id)
+        : AudioProcessorParameterWithID (juce::ParameterID { id, 1 }, id),
+          owner (ownerToUse), hostIndex (index)
     {
     }
 
@@ -139,7 +144,7 @@ QuellwoodLabsAudioProcessor::QuellwoodLabsAudioProcessor (std::unique_ptr<ParamM
     readProductSettings (true);
 
     for (int h = 0; h < numParams; ++h)
-        addParameter (new HostParameter (*this, h));
+        addParameter (new HostParameter (*this, h, frontEnd.getManager().getParameter (h).getId()));
 
     // Last, so that naming compares only against the other instances; the
     // registry names and enters the instance in one hold of its lock.

@@ -330,8 +330,6 @@ TEST_P (HostedPlugin, GivesTheInputBackDelayedByItsLatency)
 // A +6 dB bell at 1 kHz raises a 1 kHz tone by 6 dB, whatever the format.
 TEST_P (HostedPlugin, ABellSetByTheHostActsAtItsFrequency)
 {
-    if (isLv2())
-        GTEST_SKIP() << "JUCE's LV2 wrapper names its parameter ports from parameter ids, which the host parameters do not carry yet";
     plugin->prepareToPlay (sampleRate, blockSize);
     setParameter ("EQ Auto Gain", 0.0f);
     setParameter ("Band 2 Frequency", frequencyValue (1000.0));
@@ -351,8 +349,6 @@ TEST_P (HostedPlugin, ABellSetByTheHostActsAtItsFrequency)
 // changes by little from one sample to the next, where a jump would click.
 TEST_P (HostedPlugin, AutomatingABandGainMidStreamDoesNotClick)
 {
-    if (isLv2())
-        GTEST_SKIP() << "JUCE's LV2 wrapper names its parameter ports from parameter ids, which the host parameters do not carry yet";
     plugin->prepareToPlay (sampleRate, blockSize);
     setParameter ("EQ Auto Gain", 0.0f);
     setParameter ("Band 1 Frequency", frequencyValue (100.0));
@@ -387,8 +383,6 @@ TEST_P (HostedPlugin, AutomatingABandGainMidStreamDoesNotClick)
 // second round trip reproduces the state and the values exactly.
 TEST_P (HostedPlugin, RoundTripsItsState)
 {
-    if (isLv2())
-        GTEST_SKIP() << "JUCE's LV2 wrapper names its parameter ports from parameter ids, which the host parameters do not carry yet";
     plugin->prepareToPlay (sampleRate, blockSize);
     const auto block = vellhost::makeTestSignal (2, blockSize, sampleRate);
 
@@ -428,10 +422,20 @@ TEST_P (HostedPlugin, RoundTripsItsState)
         const auto* original = plugin->getParameters()[i];
         const auto* copy = restored->getParameters()[i];
         restoredValues.push_back (copy->getValue());
-        if (! narrowedByTheProcessor (original->getName (64)))
+        if (narrowedByTheProcessor (original->getName (64)))
+            continue;
+
+        // JUCE's LV2 host has no value texts: it shows the normalised value it
+        // last set, which the plug-in keeps only to its digits or steps.
+        if (isLv2())
         {
-            EXPECT_EQ (copy->getCurrentValueAsText(), original->getCurrentValueAsText()) << original->getName (64);
+            const int steps = original->getNumSteps();
+            const bool stepped = original->isDiscrete() && steps > 1;
+            const float tolerance = stepped ? 0.5f / (float) (steps - 1) + 1.0e-3f : 2.0e-3f;
+            EXPECT_NEAR (copy->getValue(), original->getValue(), tolerance) << original->getName (64);
         }
+        else
+            EXPECT_EQ (copy->getCurrentValueAsText(), original->getCurrentValueAsText()) << original->getName (64);
     }
 
     // The second instance gone, the third takes its instance name, so the
