@@ -207,11 +207,7 @@ void QuellwoodLabsTemplateAudioProcessor::applyQRange (int band) noexcept
     else
         q.setSubRange (2, 0.3, 1.6, 0.7071067811865476);
 
-    if (bell != bellQSnapsShown[band])
-    {
-        q.publishSnapValues (bell ? bellQSnaps[band] : shelfQSnaps[band]);
-        bellQSnapsShown[band] = bell;
-    }
+    q.selectAlternativeSnapList (bell ? 1 : 0);
 }
 
 void QuellwoodLabsTemplateAudioProcessor::applyPassFilters() noexcept

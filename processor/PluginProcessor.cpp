@@ -74,18 +74,20 @@ void QuellwoodLabsTemplateAudioProcessor::loadSnapLists()
     settings.loadSnapValues (list, paramDryMix, dryMixSnaps);
 
     // A band's Q list follows its type. Both lists are read and parsed here,
-    // on the constructing thread, so that the type change (which may come on
-    // the audio thread) neither reads the settings file nor allocates.
+    // on the constructing thread, and handed to the parameter for good, so
+    // that the type change (which may come on the audio thread) only selects
+    // one: no settings file, no allocation, no lock.
     for (int b = 0; b < numParamBands; ++b)
     {
         const int q = bandParam (b, paramBandQ);
         settings.loadSnapValues (list, q, shelfQSnapText);
-        shelfQSnaps[b] = list.getParameter (q).getSnapValues();
+        const auto shelf = list.getParameter (q).getSnapValues();
         settings.loadSnapValues (list, q, bellQSnapText);
-        bellQSnaps[b] = list.getParameter (q).getSnapValues();
+        const auto bell = list.getParameter (q).getSnapValues();
 
-        bellQSnapsShown[b] = list.getParameter (bandParam (b, paramBandType)).getProcessingInt() == bandTypeBell;
-        list.getParameter (q).publishSnapValues (bellQSnapsShown[b] ? bellQSnaps[b] : shelfQSnaps[b]);
+        auto& qParameter = list.getParameter (q);
+        qParameter.setAlternativeSnapLists (shelf, bell);
+        qParameter.selectAlternativeSnapList (list.getParameter (bandParam (b, paramBandType)).getProcessingInt() == bandTypeBell ? 1 : 0);
     }
 }
 

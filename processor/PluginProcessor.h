@@ -131,15 +131,5 @@ private:
         (two-channel first) and band. */
     BandRecord bandRecords[2][vell::numEqBands];
 
-    /** Each band's Q snap lists for the shelves and for the bell, built once
-        here so that a type change on the audio thread only swaps a pointer. */
-    std::shared_ptr<const Parameter::SnapList> shelfQSnaps[vell::numEqBands];
-    std::shared_ptr<const Parameter::SnapList> bellQSnaps[vell::numEqBands];
-
-    /** Which of them each band's Q shows: a list is published again only when
-        the band changes shape (a publication briefly takes the library's
-        lock for shared pointers). */
-    bool bellQSnapsShown[vell::numEqBands] {};
-
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuellwoodLabsTemplateAudioProcessor)
 };

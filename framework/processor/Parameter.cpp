@@ -395,13 +395,30 @@ void Parameter::updateNormalisedFromPlain()
 
 std::shared_ptr<const Parameter::SnapList> Parameter::getSnapValues() const
 {
+    // The alternatives are written once before processing and never again, so
+    // reading the selected one needs nothing but the index.
+    const int which = selectedAlternative.load (std::memory_order_acquire);
+    if (which == 0 || which == 1)
+        return alternativeSnapLists[which];
+
     return std::atomic_load (&snapValues);
 }
 
-void Parameter::publishSnapValues (std::shared_ptr<const SnapList> list) noexcept
+bool Parameter::setAlternativeSnapLists (std::shared_ptr<const SnapList> first, std::shared_ptr<const SnapList> second)
 {
-    if (list != nullptr)
-        std::atomic_store (&snapValues, std::move (list));
+    if (first == nullptr || second == nullptr || selectedAlternative.load() >= 0)
+        return false;
+
+    alternativeSnapLists[0] = std::move (first);
+    alternativeSnapLists[1] = std::move (second);
+    selectedAlternative.store (0, std::memory_order_release);
+    return true;
+}
+
+void Parameter::selectAlternativeSnapList (int which) noexcept
+{
+    if ((which == 0 || which == 1) && selectedAlternative.load (std::memory_order_relaxed) >= 0)
+        selectedAlternative.store (which, std::memory_order_release);
 }
 
 bool Parameter::setSnapValues (const juce::String& text)

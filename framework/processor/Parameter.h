@@ -110,11 +110,17 @@ public:
         previous list stays and false is returned. */
     bool setSnapValues (const juce::String& text);
 
-    /** Publishes a list taken earlier from getSnapValues. Only a pointer
-        changes hands, so nothing is parsed or allocated: a list that depends
-        on another parameter can be switched on the audio thread. A null list
-        is ignored. */
-    void publishSnapValues (std::shared_ptr<const SnapList> list) noexcept;
+    /** Installs two fixed lists for a parameter whose list follows another
+        parameter (a band's Q follows its type). Call before processing
+        starts; the lists then stay for the parameter's life and override the
+        list set by setSnapValues. Null lists are refused. */
+    bool setAlternativeSnapLists (std::shared_ptr<const SnapList> first, std::shared_ptr<const SnapList> second);
+
+    /** Switches between the two installed lists (0 or 1). Only an int is
+        stored: no lock, no allocation and no release of a list, so the audio
+        thread may call it. Without installed lists, or for another index,
+        nothing changes. */
+    void selectAlternativeSnapList (int which) noexcept;
 
     /** The current snap list; never null. Safe to call from any thread. */
     std::shared_ptr<const SnapList> getSnapValues() const;
@@ -174,6 +180,8 @@ protected:
     std::atomic<float> normalisedValue { 0.0f };
     std::atomic<juce::uint32> changedBits { 0 };
     std::shared_ptr<const SnapList> snapValues;
+    std::shared_ptr<const SnapList> alternativeSnapLists[2];
+    std::atomic<int> selectedAlternative { -1 };
     std::atomic<double> plainValue { 0.0 };
 
 private:

@@ -518,9 +518,10 @@ TEST (SnapLists, ReplacingWhileAnotherThreadReads)
     EXPECT_EQ (torn.load(), 0);
 }
 
-// A list taken earlier goes back in as it is, so that a switch between two
-// prepared lists parses and allocates nothing; a null list changes nothing.
-TEST (SnapLists, PublishingAPreparedListSwapsThatVeryList)
+// Two prepared lists installed once are switched by index alone, so that a
+// list following another parameter changes without parsing, allocating or
+// locking; they win over later text lists, and bad requests change nothing.
+TEST (SnapLists, AlternativeListsSwitchByIndexAndStayInstalled)
 {
     auto p = base (0, 100, 0, 1)();
     ASSERT_TRUE (p->setSnapValues ("10,20"));
@@ -528,12 +529,23 @@ TEST (SnapLists, PublishingAPreparedListSwapsThatVeryList)
     ASSERT_TRUE (p->setSnapValues ("30"));
     const auto second = p->getSnapValues();
 
-    p->publishSnapValues (first);
+    p->selectAlternativeSnapList (1); // nothing installed yet
+    EXPECT_EQ (p->getSnapValues(), second);
+
+    EXPECT_FALSE (p->setAlternativeSnapLists (first, nullptr));
+    ASSERT_TRUE (p->setAlternativeSnapLists (first, second));
     EXPECT_EQ (p->getSnapValues(), first);
-    p->publishSnapValues (nullptr);
+    EXPECT_FALSE (p->setAlternativeSnapLists (second, first)); // installed for good
+
+    p->selectAlternativeSnapList (1);
+    EXPECT_EQ (p->getSnapValues(), second);
+    p->selectAlternativeSnapList (2);
+    EXPECT_EQ (p->getSnapValues(), second);
+    p->selectAlternativeSnapList (0);
+    EXPECT_EQ (*p->getSnapValues(), (std::vector<double> { 10.0, 20.0 }));
+
+    ASSERT_TRUE (p->setSnapValues ("40"));
     EXPECT_EQ (p->getSnapValues(), first);
-    p->publishSnapValues (second);
-    EXPECT_EQ (*p->getSnapValues(), std::vector<double> { 30.0 });
 }
 
 //==============================================================================

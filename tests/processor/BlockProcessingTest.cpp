@@ -35,6 +35,15 @@ TEST (ProcessorConstruction, BandQSnapsFollowTheBandType)
     EXPECT_NEAR (bell->front(), 0.1, 1e-9);
     EXPECT_EQ (shelf->size(), 10u);
     EXPECT_NEAR (shelf->back(), 1.6, 1e-9);
+
+    // A type change applied by a block switches the list to the very one the
+    // other shape uses, nothing rebuilt.
+    setPlain (p, bandParam (3, paramBandType), bandTypeBell);
+    setPlain (p, bandParam (0, paramBandType), bandTypeLowShelf);
+    p.prepareToPlay (44100.0, 64);
+    render (p, sine (2, 64, 440.0, 44100.0, 0.1f), 64);
+    EXPECT_EQ (*p.getManager().getParameter (bandParam (3, paramBandQ)).getSnapValues(), *bell);
+    EXPECT_EQ (*p.getManager().getParameter (bandParam (0, paramBandQ)).getSnapValues(), *shelf);
 }
 
 TEST (ProcessorLatency, FollowsTheRateInEveryQuality)
