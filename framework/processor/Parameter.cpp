@@ -207,8 +207,10 @@ void Parameter::setSubRange (int newDigits, double lo, double hi, double default
 
 void Parameter::setRange (double min, double max)
 {
-    minValue = subRangeMin = min;
-    maxValue = subRangeMax = max;
+    minValue = min;
+    subRangeMin = min;
+    maxValue = max;
+    subRangeMax = max;
 }
 
 double Parameter::getProcessingValue() const   { return roundToDigits (getPlainValue()); }

@@ -42,6 +42,24 @@ struct ParameterChangeMask
     shared pointer, so a reader keeps a complete list even while another thread
     replaces it. Numbers coming from outside (texts, documents) that are not
     finite are treated as unreadable and never reach the value. */
+/** A double that one thread may rewrite while others read it: the range
+    fields change on the audio thread (a band's Q range follows its type) and
+    under the front end's lock (state migration) while every thread reads
+    them. Relaxed atomic loads and stores: each read sees a whole value. */
+class SharedDouble
+{
+public:
+    SharedDouble (double v = 0.0) noexcept : value (v) {}
+    SharedDouble (const SharedDouble&) = delete;
+    SharedDouble& operator= (const SharedDouble&) = delete;
+
+    operator double() const noexcept               { return value.load (std::memory_order_relaxed); }
+    SharedDouble& operator= (double v) noexcept    { value.store (v, std::memory_order_relaxed); return *this; }
+
+private:
+    std::atomic<double> value;
+};
+
 class Parameter
 {
 public:
@@ -164,14 +182,14 @@ protected:
     juce::String alias;
     juce::String name;
     juce::String unit;
-    double minValue = 0.0;
-    double maxValue = 1.0;
-    double centreValue = 0.5;
-    double defaultValue = 0.0;
+    SharedDouble minValue { 0.0 };
+    SharedDouble maxValue { 1.0 };
+    SharedDouble centreValue { 0.5 };
+    SharedDouble defaultValue { 0.0 };
     double factoryDefault = 0.0;
-    double subRangeMin = 0.0;
-    double subRangeMax = 1.0;
-    int digits = 0;
+    SharedDouble subRangeMin { 0.0 };
+    SharedDouble subRangeMax { 1.0 };
+    std::atomic<int> digits { 0 };
     juce::StringArray labels;
     juce::String minText;
     juce::String maxText;
