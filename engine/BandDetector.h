@@ -86,6 +86,31 @@ struct BandDetector
     void process (const Chunk& input, Chunk& level, Chunk& gain, double inverseThreshold) noexcept;
 };
 
+/** One detector's share of a chunk for processDetectors. */
+template <int Channels>
+struct DetectorJob
+{
+    BandDetector<Channels>* detector = nullptr;
+    const AudioChunk<Channels>* input = nullptr;
+    AudioChunk<Channels>* level = nullptr;
+    AudioChunk<Channels>* gain = nullptr;
+    double inverseThreshold = 1.0;
+};
+
+/** The most detectors a chunk runs: the four bands and the wide band. */
+constexpr int maxDetectorJobs = 5;
+
+/** Runs distinct detectors, each with exactly the results of its own
+    BandDetector::process. Neighbouring two-channel jobs with the same frame
+    count run together in one four-lane pass where the processor has AVX2
+    (the detectors are most of the dynamic path's cost). */
+template <int Channels>
+void processDetectors (const DetectorJob<Channels>* jobs, int numJobs) noexcept;
+
+/** Whether processDetectors runs pairs of two-channel detectors in one
+    four-lane pass on this processor. */
+bool wideDetectorsInUse() noexcept;
+
 extern template struct BandDetector<1>;
 extern template struct BandDetector<2>;
 

@@ -134,22 +134,30 @@ void runDynamics (ProcessingChain<Channels>& chain, const AudioChunk<Channels>& 
     if (set.weightingEnabled)
         set.weighting.process (bandSideChain);
 
-    Chunk bandSignal, level, gain;
+    // The filters first, then all detectors of the chunk in one call (pairs
+    // of them share a pass there), then the meters and the gain table.
+    Chunk bandSignal[numEqBands], level[maxDetectorJobs], gain[maxDetectorJobs];
+    DetectorJob<Channels> jobs[maxDetectorJobs];
+    int jobBand[maxDetectorJobs];
+    int numJobs = 0;
     for (int b = 0; b < numEqBands; ++b)
     {
         const int32_t state = set.state[b];
         if (state == bandDynamicSplit || state == bandDynamicLinked)
         {
-            bandSignal.count = count;
-            copySamples<Channels> (bandSignal.samples, bandSideChain.samples, count);
-            processBiquad (set.sideChainFilter[b], bandSignal.samples, count);
-            scaleChunk (bandSignal, sideChainOffset * set.bandNormaliser[b], count);
+            auto& signal = bandSignal[b];
+            signal.count = count;
+            copySamples<Channels> (signal.samples, bandSideChain.samples, count);
+            processBiquad (set.sideChainFilter[b], signal.samples, count);
+            scaleChunk (signal, sideChainOffset * set.bandNormaliser[b], count);
 
-            auto& detector = state == bandDynamicSplit ? set.ownDetector[b] : set.linkedDetector[b];
-            detector.process (bandSignal, level, gain, set.inverseThreshold[b]);
-            set.levelMeter[b].update (level);
-            set.gainMeter[b].update (gain, detector.curve.invRatio > 1.0);
-            writeColumn (table.gain[b], gain, linked, count);
+            auto& job = jobs[numJobs];
+            job.detector = state == bandDynamicSplit ? &set.ownDetector[b] : &set.linkedDetector[b];
+            job.input = &signal;
+            job.level = &level[numJobs];
+            job.gain = &gain[numJobs];
+            job.inverseThreshold = set.inverseThreshold[b];
+            jobBand[numJobs++] = b;
         }
         else
         {
@@ -162,6 +170,28 @@ void runDynamics (ProcessingChain<Channels>& chain, const AudioChunk<Channels>& 
             processBiquad (set.complementFilter[b], wideSideChain.samples, count);
     }
 
+    if (wideOn)
+    {
+        scaleChunk (wideSideChain, sideChainOffset * set.wideNormaliser, count);
+        auto& job = jobs[numJobs];
+        job.detector = &set.ownDetector[wideBandIndex];
+        job.input = &wideSideChain;
+        job.level = &level[numJobs];
+        job.gain = &gain[numJobs];
+        job.inverseThreshold = set.inverseThreshold[wideBandIndex];
+        jobBand[numJobs++] = wideBandIndex;
+    }
+
+    processDetectors (jobs, numJobs);
+
+    for (int k = 0; k < numJobs; ++k)
+    {
+        const int b = jobBand[k];
+        set.levelMeter[b].update (level[k]);
+        set.gainMeter[b].update (gain[k], jobs[k].detector->curve.invRatio > 1.0);
+        writeColumn (table.gain[b], gain[k], linked, count);
+    }
+
     if (! wideOn)
     {
         set.levelMeter[wideBandIndex].idle();
@@ -169,19 +199,13 @@ void runDynamics (ProcessingChain<Channels>& chain, const AudioChunk<Channels>& 
         return;
     }
 
-    scaleChunk (wideSideChain, sideChainOffset * set.wideNormaliser, count);
-    auto& detector = set.ownDetector[wideBandIndex];
-    detector.process (wideSideChain, level, gain, set.inverseThreshold[wideBandIndex]);
-    set.levelMeter[wideBandIndex].update (level);
-    set.gainMeter[wideBandIndex].update (gain, detector.curve.invRatio > 1.0);
-    writeColumn (table.gain[wideBandIndex], gain, linked, count);
-
+    const Chunk& wideGain = gain[numJobs - 1];
     // Static bands ride on the wide band's gain, each channel on its own.
     for (int b = 0; b < numEqBands; ++b)
     {
         if (set.state[b] != bandStatic)
             continue;
-        copySamples<Channels> (table.gain[b], gain.samples, count);
+        copySamples<Channels> (table.gain[b], wideGain.samples, count);
         storeShared (set.gainMeter[b].value, set.gainMeter[wideBandIndex].value);
     }
 }

@@ -296,3 +296,89 @@ TEST (BandDetector, ResetRestoresRestingState)
     EXPECT_NEAR (out.gain[1].back(), 1.0, 1e-12);
     EXPECT_EQ (out.level[0].back(), 0.0);
 }
+
+// Pairs of two-channel detectors run in one four-lane pass where the
+// processor allows; every detector must come out exactly as from its own
+// process(), whatever its curve, times, program release and signal.
+TEST (BandDetector, DetectorsRunTogetherMatchEachRunAlone)
+{
+    if (! vell::wideDetectorsInUse())
+        GTEST_SKIP() << "no four-lane detectors on this processor";
+
+    std::mt19937 rng (11);
+    std::uniform_real_distribution<double> unit (0.0, 1.0);
+    constexpr int numDetectors = 5;
+    for (int trial = 0; trial < 8; ++trial)
+    {
+        vell::StereoBandDetector together[numDetectors], alone[numDetectors];
+        double inverseThreshold[numDetectors];
+        for (int k = 0; k < numDetectors; ++k)
+        {
+            const double pick = unit (rng);
+            const bool infinite = pick < 0.2;
+            const double ratio = pick < 0.4 ? 0.5 + 0.5 * unit (rng) : (pick < 0.5 ? 1.0 : 1.0 + 9.0 * unit (rng));
+            // Now and then a time too short for the rate (the pass-through);
+            // often an attack fast enough to settle inside a short burst, where
+            // the release after a transient then shows.
+            const double speed = unit (rng);
+            const double attackMs = speed < 0.15 ? 1e-4 : (speed < 0.6 ? 0.02 + 0.5 * unit (rng) : 30.0 * unit (rng));
+            const double releaseMs = 5.0 + 500.0 * unit (rng);
+            together[k] = makeDetector<2> (ratio, infinite, attackMs, releaseMs);
+            if (unit (rng) < 0.3)
+                together[k].programRelease = 0;
+            alone[k] = together[k];
+            inverseThreshold[k] = dbToAmp (40.0 * unit (rng));
+        }
+
+        // Levels held for random stretches, many of them short bursts: these
+        // leave the follower far above its average, the fast release's case.
+        double level[numDetectors][2] = {};
+        int hold[numDetectors][2] = {};
+        for (int start = 0; start < 40000;)
+        {
+            const int n = 1 + static_cast<int> (unit (rng) * vell::maxChunkFrames) % vell::maxChunkFrames;
+            vell::StereoChunk input[numDetectors], levelA[numDetectors], gainA[numDetectors];
+            vell::StereoChunk levelB[numDetectors], gainB[numDetectors];
+            vell::DetectorJob<2> jobs[numDetectors];
+            for (int k = 0; k < numDetectors; ++k)
+            {
+                input[k].count = n;
+                for (int i = 0; i < n; ++i)
+                {
+                    for (int c = 0; c < 2; ++c)
+                    {
+                        if (--hold[k][c] <= 0)
+                        {
+                            level[k][c] = dbToAmp (-70.0 + 80.0 * unit (rng));
+                            hold[k][c] = 20 + static_cast<int> (4000.0 * unit (rng) * unit (rng));
+                        }
+                        input[k].samples[2 * i + c] = level[k][c] * (2.0 * unit (rng) - 1.0);
+                    }
+                }
+                jobs[k] = { &together[k], &input[k], &levelA[k], &gainA[k], inverseThreshold[k] };
+                alone[k].process (input[k], levelB[k], gainB[k], inverseThreshold[k]);
+            }
+            vell::processDetectors (jobs, numDetectors);
+            for (int k = 0; k < numDetectors; ++k)
+            {
+                ASSERT_EQ (levelA[k].count, n);
+                ASSERT_EQ (gainA[k].count, n);
+                for (int i = 0; i < 2 * n; ++i)
+                {
+                    ASSERT_EQ (levelA[k].samples[i], levelB[k].samples[i]) << trial << " detector " << k << " at " << start;
+                    ASSERT_EQ (gainA[k].samples[i], gainB[k].samples[i]) << trial << " detector " << k << " at " << start;
+                }
+                ASSERT_EQ (together[k].gainFreq, alone[k].gainFreq);
+                for (int c = 0; c < 2; ++c)
+                {
+                    ASSERT_EQ (together[k].averageY1[c], alone[k].averageY1[c]);
+                    ASSERT_EQ (together[k].followY1[c], alone[k].followY1[c]);
+                    ASSERT_EQ (together[k].powerSmoother.y1[c], alone[k].powerSmoother.y1[c]);
+                }
+                ASSERT_EQ (together[k].gainB0, alone[k].gainB0);
+                ASSERT_EQ (together[k].gainA1, alone[k].gainA1);
+            }
+            start += n;
+        }
+    }
+}
