@@ -413,327 +413,153 @@ void processTwoLane (BandDetector<2>& d, const AudioChunk<2>& input, AudioChunk<
 #endif
 
 #if VELL_WIDE_DETECTORS
-// Two two-channel detectors in the four lanes of one AVX2 vector: lanes 0-1
-// are the first detector's channels, lanes 2-3 the second's, so one
-// instruction serves both and the pair costs about a fifth less than two
-// detectors run one after the other. Each decision of the two-lane form
-// becomes a per-detector lane mask that selects the result that form would
-// give; work that no lane needs (a division for a rise, a curve region, new
-// gain coefficients) is skipped by one branch for the pair. No fused
-// multiply-add is enabled: every product is rounded as in the other forms,
-// and each lane gets exactly the two-lane result.
+// The lane forms of processDetectors (DetectorLanes.inl): two detectors per
+// AVX2 vector, four per AVX-512 one. One instruction then serves several
+// detectors; a pair costs about a fifth less than two detectors run one after
+// the other. Products must round as in the two-lane form, so no multiply and
+// add may fuse (AVX-512 brings FMA with it).
+#pragma GCC push_options
+#pragma GCC target("avx2")
+#pragma GCC optimize("fp-contract=off")
 namespace
 {
-#define VELL_AVX2 __attribute__ ((target ("avx2"))) inline
-
-using V4 = __m256d;
-
-VELL_AVX2 V4 pairOf (double first, double second) noexcept { return _mm256_set_pd (second, second, first, first); }
-VELL_AVX2 V4 all4 (double v) noexcept { return _mm256_set1_pd (v); }
-VELL_AVX2 V4 maskOf (bool first, bool second) noexcept
+namespace avx2
 {
-    return _mm256_castsi256_pd (_mm256_set_epi64x (-static_cast<long long> (second), -static_cast<long long> (second),
-                                                   -static_cast<long long> (first), -static_cast<long long> (first)));
+using V = __m256d;
+using M = __m256d;
+constexpr int detectors = 2;
+
+inline V broadcast (double v) noexcept { return _mm256_set1_pd (v); }
+inline V zeroLanes() noexcept { return _mm256_setzero_pd(); }
+inline V spread (const double* v) noexcept { return _mm256_set_pd (v[1], v[1], v[0], v[0]); }
+inline M maskOf (const bool* b) noexcept
+{
+    const long long first = -static_cast<long long> (b[0]), second = -static_cast<long long> (b[1]);
+    return _mm256_castsi256_pd (_mm256_set_epi64x (second, second, first, first));
 }
-VELL_AVX2 V4 swapChannels (V4 v) noexcept { return _mm256_permute_pd (v, 0x5); }
-/** Per detector: set in both of its lanes when set in both (or in either). */
-VELL_AVX2 V4 bothChannels (V4 m) noexcept { return _mm256_and_pd (m, swapChannels (m)); }
-VELL_AVX2 V4 eitherChannel (V4 m) noexcept { return _mm256_or_pd (m, swapChannels (m)); }
-/** mask ? a : b, lane by lane. */
-VELL_AVX2 V4 pick (V4 mask, V4 a, V4 b) noexcept { return _mm256_blendv_pd (b, a, mask); }
-VELL_AVX2 V4 gt (V4 a, V4 b) noexcept { return _mm256_cmp_pd (a, b, _CMP_GT_OQ); }
-VELL_AVX2 V4 ge (V4 a, V4 b) noexcept { return _mm256_cmp_pd (a, b, _CMP_GE_OQ); }
-VELL_AVX2 V4 lt (V4 a, V4 b) noexcept { return _mm256_cmp_pd (a, b, _CMP_LT_OQ); }
-VELL_AVX2 V4 le (V4 a, V4 b) noexcept { return _mm256_cmp_pd (a, b, _CMP_LE_OQ); }
-VELL_AVX2 V4 add (V4 a, V4 b) noexcept { return _mm256_add_pd (a, b); }
-VELL_AVX2 V4 sub (V4 a, V4 b) noexcept { return _mm256_sub_pd (a, b); }
-VELL_AVX2 V4 mul (V4 a, V4 b) noexcept { return _mm256_mul_pd (a, b); }
-
-VELL_AVX2 V4 load4 (const double* first, const double* second) noexcept
+inline V swapChannels (V v) noexcept { return _mm256_permute_pd (v, 0x5); }
+inline M maskAnd (M a, M b) noexcept { return _mm256_and_pd (a, b); }
+inline M maskOr (M a, M b) noexcept { return _mm256_or_pd (a, b); }
+/** !a && b */
+inline M maskAndNot (M a, M b) noexcept { return _mm256_andnot_pd (a, b); }
+inline M maskNot (M a) noexcept { return _mm256_xor_pd (a, _mm256_castsi256_pd (_mm256_set1_epi64x (-1))); }
+/** Per detector: set in both of its lanes when set in both. */
+inline M bothChannels (M m) noexcept { return _mm256_and_pd (m, swapChannels (m)); }
+inline bool anyLane (M m) noexcept { return _mm256_movemask_pd (m) != 0; }
+/** m ? a : b, lane by lane. */
+inline V pick (M m, V a, V b) noexcept { return _mm256_blendv_pd (b, a, m); }
+inline M gt (V a, V b) noexcept { return _mm256_cmp_pd (a, b, _CMP_GT_OQ); }
+inline M ge (V a, V b) noexcept { return _mm256_cmp_pd (a, b, _CMP_GE_OQ); }
+inline M lt (V a, V b) noexcept { return _mm256_cmp_pd (a, b, _CMP_LT_OQ); }
+inline M le (V a, V b) noexcept { return _mm256_cmp_pd (a, b, _CMP_LE_OQ); }
+inline M equal (V a, V b) noexcept { return _mm256_cmp_pd (a, b, _CMP_EQ_OQ); }
+inline M notEqual (V a, V b) noexcept { return _mm256_cmp_pd (a, b, _CMP_NEQ_UQ); }
+inline V add (V a, V b) noexcept { return _mm256_add_pd (a, b); }
+inline V sub (V a, V b) noexcept { return _mm256_sub_pd (a, b); }
+inline V mul (V a, V b) noexcept { return _mm256_mul_pd (a, b); }
+inline V divide (V a, V b) noexcept { return _mm256_div_pd (a, b); }
+inline V sqrtLanes (V a) noexcept { return _mm256_sqrt_pd (a); }
+inline V maxLanes (V a, V b) noexcept { return _mm256_max_pd (a, b); }
+inline V minLanes (V a, V b) noexcept { return _mm256_min_pd (a, b); }
+inline V loadFrames (const double* const* at) noexcept
 {
-    return _mm256_insertf128_pd (_mm256_castpd128_pd256 (_mm_loadu_pd (first)), _mm_loadu_pd (second), 1);
+    return _mm256_insertf128_pd (_mm256_castpd128_pd256 (_mm_loadu_pd (at[0])), _mm_loadu_pd (at[1]), 1);
 }
-VELL_AVX2 void store4 (double* first, double* second, V4 v) noexcept
+inline void storeFrames (double* const* at, V v) noexcept
 {
-    _mm_storeu_pd (first, _mm256_castpd256_pd128 (v));
-    _mm_storeu_pd (second, _mm256_extractf128_pd (v, 1));
+    _mm_storeu_pd (at[0], _mm256_castpd256_pd128 (v));
+    _mm_storeu_pd (at[1], _mm256_extractf128_pd (v, 1));
 }
+inline void storeAll (double* to, V v) noexcept { _mm256_storeu_pd (to, v); }
+/** Each detector's first lane of a, then of b. */
+inline V firstWithSecond (V a, V b) noexcept { return _mm256_unpacklo_pd (a, b); }
+inline V firstOfPair (V v) noexcept { return _mm256_movedup_pd (v); }
+inline V secondOfPair (V v) noexcept { return _mm256_permute_pd (v, 0xF); }
 
-/** smoothStep2 on four lanes. */
-VELL_AVX2 V4 smoothStep4 (V4 u) noexcept
-{
-    u = _mm256_min_pd (_mm256_max_pd (u, _mm256_setzero_pd()), all4 (1.0));
-    const V4 u2 = mul (u, u);
-    V4 poly = sub (all4 (70.0), mul (all4 (20.0), u));
-    poly = add (all4 (-84.0), mul (u, poly));
-    poly = add (all4 (35.0), mul (u, poly));
-    return mul (mul (u2, u2), poly);
-}
-
-/** meanSmoothStep per detector. The smooth step of a lane is +0 or above, so
-    adding the two lanes in either order gives the bits of laneSum, and its
-    ends (0 and 1 on both lanes) are what the two-lane form's branches return. */
-VELL_AVX2 V4 meanSmoothStep4 (V4 u) noexcept
-{
-    const V4 s = smoothStep4 (u);
-    return mul (add (s, swapChannels (s)), all4 (0.5));
-}
-
-/** The branches of surelyExceeds and mayExceed as per-detector masks. */
-VELL_AVX2 V4 surelyExceeds4 (V4 a, V4 b, V4 limit) noexcept
-{
-    return bothChannels (_mm256_and_pd (gt (b, _mm256_setzero_pd()), gt (a, mul (b, limit))));
-}
-VELL_AVX2 V4 mayExceed4 (V4 a, V4 b, V4 limit) noexcept
-{
-    const V4 below = bothChannels (_mm256_and_pd (gt (b, _mm256_setzero_pd()), le (a, mul (b, limit))));
-    return _mm256_andnot_pd (below, _mm256_castsi256_pd (_mm256_set1_epi64x (-1)));
-}
-
-/** The curve constants of both detectors, each in its two lanes. */
-struct CurvePair
-{
-    V4 infinite, kneeEnd, kneeA, kneeB, rangeStart, rangeEnd, rangeGain, rangeCoef;
-    V4 tableEnd, tableEndLevel, tableEndSlope, c[10];
-};
-
-VELL_AVX2 void makeCurvePair (CurvePair& p, const RatioCurve& a, const RatioCurve& b) noexcept
-{
-    const double* ca = RatioCurveTable[a.row];
-    const double* cb = RatioCurveTable[b.row];
-    p.infinite = maskOf (a.infinite != 0, b.infinite != 0);
-    p.kneeEnd = pairOf (a.kneeEnd, b.kneeEnd);
-    p.kneeA = pairOf (a.kneeA, b.kneeA);
-    p.kneeB = pairOf (a.kneeB, b.kneeB);
-    p.rangeStart = pairOf (a.rangeStart, b.rangeStart);
-    p.rangeEnd = pairOf (a.rangeEnd, b.rangeEnd);
-    p.rangeGain = pairOf (a.rangeGain, b.rangeGain);
-    p.rangeCoef = pairOf (a.rangeCoef, b.rangeCoef);
-    p.tableEnd = pairOf (ca[10], cb[10]);
-    p.tableEndLevel = pairOf (a.tableEndLevel, b.tableEndLevel);
-    p.tableEndSlope = pairOf (a.tableEndSlope, b.tableEndSlope);
-    for (int i = 1; i <= 9; ++i)
-        p.c[i] = pairOf (ca[i], cb[i]);
-}
-
-VELL_AVX2 bool any (V4 mask) noexcept { return _mm256_movemask_pd (mask) != 0; }
-VELL_AVX2 bool all (V4 mask) noexcept { return _mm256_movemask_pd (mask) == 0xF; }
-VELL_AVX2 V4 notMask (V4 mask) noexcept { return _mm256_xor_pd (mask, _mm256_castsi256_pd (_mm256_set1_epi64x (-1))); }
-
-/** RatioCurve::eval on every lane: each region's formula with the
-    operations of eval, the lane's region chosen as eval chooses it. Only the
-    regions some lane is in are computed (the levels of a detector stay in one
-    region for long stretches), and the regions that divide share one
-    division by x. */
-VELL_AVX2 V4 evalCurve4 (const CurvePair& p, V4 x) noexcept
-{
-    const V4 one = all4 (1.0), zero = _mm256_setzero_pd();
-    const V4 finite = notMask (p.infinite);
-    const V4 inKnee = lt (x, p.kneeEnd);
-    const V4 inRange = ge (x, p.rangeStart);
-    const V4 beforeEnd = lt (x, p.rangeEnd);
-    const V4 pastTable = ge (x, p.tableEnd);
-    // Lanes past the knee and before the range: the table or its tangent.
-    const V4 tableLanes = _mm256_andnot_pd (_mm256_or_pd (inKnee, inRange), finite);
-    const V4 polyLanes = _mm256_andnot_pd (pastTable, tableLanes);
-    // Limiting lanes from the start of their knee on.
-    const V4 limitingLanes = _mm256_and_pd (p.infinite, notMask (lt (x, p.rangeStart)));
-
-    V4 q = zero, poly = zero;
-    if (any (_mm256_or_pd (tableLanes, limitingLanes)))
-    {
-        const V4 line = add (p.tableEndLevel, mul (sub (x, p.tableEnd), p.tableEndSlope));
-        const V4 v = sub (x, p.rangeStart);
-        const V4 limitKnee = mul (mul (mul (add (mul (p.kneeB, v), p.kneeA), v), v), v);
-        const V4 numerator = pick (p.infinite, pick (beforeEnd, limitKnee, one), pick (pastTable, line, p.c[1]));
-        q = _mm256_div_pd (numerator, x);
-        if (any (polyLanes))
-        {
-            poly = p.c[9];
-            for (int i = 8; i >= 2; --i)
-                poly = add (mul (poly, x), p.c[i]);
-            poly = add (poly, q);
-        }
-    }
-    V4 blend = p.rangeGain;
-    if (any (_mm256_and_pd (_mm256_and_pd (inRange, beforeEnd), finite)))
-    {
-        const V4 d = sub (x, p.rangeEnd);
-        const V4 d2 = mul (d, d);
-        blend = pick (beforeEnd, add (p.rangeGain, mul (mul (mul (p.rangeCoef, d2), d2), d2)), p.rangeGain);
-    }
-    const V4 knee = add (one, mul (mul (x, x), add (p.kneeA, mul (p.kneeB, x))));
-
-    const V4 finiteGain = pick (inKnee, knee, pick (inRange, blend, pick (pastTable, q, poly)));
-    const V4 limitingGain = pick (lt (x, p.rangeStart), one, pick (beforeEnd, add (one, q), q));
-    return pick (p.infinite, limitingGain, finiteGain);
-}
-
-/** Two detectors over the same n frames. */
-__attribute__ ((target ("avx2"))) void processPair (const DetectorJob<2>& ja, const DetectorJob<2>& jb, int n) noexcept
-{
-    BandDetector<2>& a = *ja.detector;
-    BandDetector<2>& b = *jb.detector;
-    const double* inA = ja.input->samples;
-    const double* inB = jb.input->samples;
-    double* levelA = ja.level->samples;
-    double* levelB = jb.level->samples;
-    double* gainA = ja.gain->samples;
-    double* gainB = jb.gain->samples;
-
-    const auto& sa = a.powerSmoother;
-    const auto& sb = b.powerSmoother;
-    const V4 sb0 = pairOf (sa.b0, sb.b0), sb1 = pairOf (sa.b1, sb.b1), sb2 = pairOf (sa.b2, sb.b2),
-             sb3 = pairOf (sa.b3, sb.b3), sa1 = pairOf (sa.a1, sb.a1), sa2 = pairOf (sa.a2, sb.a2),
-             sa3 = pairOf (sa.a3, sb.a3);
-    V4 sx1 = load4 (sa.x1, sb.x1), sx2 = load4 (sa.x2, sb.x2), sx3 = load4 (sa.x3, sb.x3);
-    V4 sy1 = load4 (sa.y1, sb.y1), sy2 = load4 (sa.y2, sb.y2), sy3 = load4 (sa.y3, sb.y3);
-
-    const V4 programDependent = maskOf (a.programRelease == 1, b.programRelease == 1);
-    const V4 ab0 = pairOf (a.averageB0, b.averageB0), ab1 = pairOf (a.averageB1, b.averageB1),
-             aa1 = pairOf (a.averageA1, b.averageA1);
-    V4 ax1 = load4 (a.averageX1, b.averageX1), ay1 = load4 (a.averageY1, b.averageY1);
-
-    const V4 fb0 = pairOf (a.followB0, b.followB0), fb1 = pairOf (a.followB1, b.followB1),
-             fa1 = pairOf (a.followA1, b.followA1);
-    V4 fx1 = load4 (a.followX1, b.followX1), fy1 = load4 (a.followY1, b.followY1);
-
-    CurvePair curve;
-    makeCurvePair (curve, a.curve, b.curve);
-    const V4 inverseThreshold = pairOf (ja.inverseThreshold, jb.inverseThreshold);
-    const V4 expands = maskOf (a.curve.invRatio > 1.0, b.curve.invRatio > 1.0);
-
-    const V4 releaseFreq = pairOf (a.releaseFreq, b.releaseFreq);
-    const V4 fastReleaseFreq = pairOf (a.fastReleaseFreq, b.fastReleaseFreq);
-    const V4 attackFreq = pairOf (a.attackFreq, b.attackFreq);
-    const V4 attackB0 = pairOf (a.attackB0, b.attackB0), attackB1 = pairOf (a.attackB1, b.attackB1),
-             attackA1 = pairOf (a.attackA1, b.attackA1);
-    V4 gainFreq = pairOf (a.gainFreq, b.gainFreq);
-    V4 gainB0 = pairOf (a.gainB0, b.gainB0), gainB1 = pairOf (a.gainB1, b.gainB1), gainA1 = pairOf (a.gainA1, b.gainA1);
-    V4 gx1 = load4 (a.gainX1, b.gainX1), gy1 = load4 (a.gainY1, b.gainY1);
-
-    const V4 one = all4 (1.0), zero = _mm256_setzero_pd();
-    const V4 tolerance = all4 (inverseRiseTolerance);
-    const V4 clearRise = all4 (1.0 + 1.0001 / inverseRiseTolerance);
-    const V4 transient = all4 (transientPowerRatio);
-    const V4 inverseTransient = all4 (inverseTransientPowerRatio);
-    const V4 nearTransient = all4 (transientPowerRatio * 0.999);
-    const V4 pi = all4 (3.141592653589793);
-
-    for (int i = 0; i < n; ++i)
-    {
-        // Power, smoothed by the Bessel low-pass.
-        const V4 x = load4 (inA + 2 * i, inB + 2 * i);
-        const V4 p = mul (x, x);
-        V4 smoothed = add (mul (sb0, p), mul (sb1, sx1));
-        smoothed = add (smoothed, mul (sb2, sx2));
-        smoothed = add (smoothed, mul (sb3, sx3));
-        smoothed = add (smoothed, mul (sa3, sy3));
-        smoothed = add (smoothed, mul (sa2, sy2));
-        smoothed = add (smoothed, mul (sa1, sy1));
-        sx3 = sx2; sx2 = sx1; sx1 = p;
-        sy3 = sy2; sy2 = sy1; sy1 = smoothed;
-
-        // The slow average, kept only by a detector with the program-dependent release.
-        const V4 average = pick (programDependent, add (add (mul (ab0, smoothed), mul (ab1, ax1)), mul (aa1, ay1)), zero);
-        ax1 = pick (programDependent, smoothed, ax1);
-        ay1 = pick (programDependent, average, ay1);
-
-        // Follower.
-        V4 followed = add (add (mul (fb0, smoothed), mul (fb1, fx1)), mul (fa1, fy1));
-        {
-            // Falls leave the one-pole's output; only a rise needs the division.
-            const V4 rises = mayExceed4 (smoothed, fy1, one);
-            if (any (rises))
-            {
-                const V4 w = smoothStep4 (mul (sub (_mm256_div_pd (smoothed, fy1), one), tolerance));
-                const V4 blended = add (mul (followed, sub (one, w)), mul (smoothed, w));
-                followed = pick (surelyExceeds4 (smoothed, fy1, clearRise), smoothed, pick (rises, blended, followed));
-            }
-        }
-        fx1 = smoothed;
-        fy1 = followed;
-        const V4 levels = _mm256_sqrt_pd (_mm256_max_pd (followed, zero));
-        store4 (levelA + 2 * i, levelB + 2 * i, levels);
-
-        // Gain computer and smoother.
-        const V4 target = evalCurve4 (curve, mul (levels, inverseThreshold));
-
-        V4 fRelease = releaseFreq;
-        const V4 afterTransient = _mm256_and_pd (programDependent, mayExceed4 (followed, average, nearTransient));
-        if (any (afterTransient))
-        {
-            const V4 v = meanSmoothStep4 (mul (sub (_mm256_div_pd (followed, average), transient), inverseTransient));
-            const V4 moved = add (mul (sub (one, v), releaseFreq), mul (v, fastReleaseFreq));
-            fRelease = pick (afterTransient, moved, releaseFreq);
-        }
-
-        // r > 0: the gain is moving in the attack direction.
-        const V4 upper = pick (expands, target, gy1);
-        const V4 lower = pick (expands, gy1, target);
-        const V4 attacking = mayExceed4 (upper, lower, one);
-        const V4 surely = surelyExceeds4 (upper, lower, clearRise);
-        V4 w = _mm256_and_pd (surely, one);
-        if (any (_mm256_andnot_pd (surely, attacking)))
-        {
-            const V4 r = sub (_mm256_div_pd (upper, lower), one);
-            w = pick (surely, one, pick (attacking, meanSmoothStep4 (mul (r, tolerance)), zero));
-        }
-
-        // A new frequency needs new coefficients (makeUnwarpedOnePole); the
-        // attack branch uses the attack ones and leaves the held ones alone.
-        const V4 f = add (mul (sub (one, w), fRelease), mul (w, attackFreq));
-        const V4 attackStep = _mm256_andnot_pd (expands, _mm256_cmp_pd (w, one, _CMP_EQ_OQ));
-        const V4 renew = _mm256_andnot_pd (attackStep, _mm256_cmp_pd (f, gainFreq, _CMP_NEQ_UQ));
-        if (any (renew))
-        {
-            const V4 g = pick (gt (f, zero), mul (pi, f), zero);
-            const V4 passes = notMask (lt (f, all4 (0.5)));
-            // g/(1+g) and (1-g)/(1+g) in one division: the two lanes of a
-            // detector carry the same frequency, so its first lane's g
-            // serves both coefficients, then each is spread over the pair.
-            const V4 k = _mm256_div_pd (_mm256_unpacklo_pd (g, sub (one, g)), add (one, g));
-            const V4 madeB0 = pick (passes, one, _mm256_movedup_pd (k));
-            const V4 madeB1 = pick (passes, zero, _mm256_movedup_pd (k));
-            const V4 madeA1 = pick (passes, zero, _mm256_permute_pd (k, 0xF));
-            gainB0 = pick (renew, madeB0, gainB0);
-            gainB1 = pick (renew, madeB1, gainB1);
-            gainA1 = pick (renew, madeA1, gainA1);
-            gainFreq = pick (renew, f, gainFreq);
-        }
-        const V4 b0 = pick (attackStep, attackB0, gainB0);
-        const V4 b1 = pick (attackStep, attackB1, gainB1);
-        const V4 a1 = pick (attackStep, attackA1, gainA1);
-
-        const V4 y = add (add (mul (b0, target), mul (b1, gx1)), mul (a1, gy1));
-        gx1 = target;
-        gy1 = y;
-        store4 (gainA + 2 * i, gainB + 2 * i, y);
-    }
-
-    auto& wa = a.powerSmoother;
-    auto& wb = b.powerSmoother;
-    store4 (wa.x1, wb.x1, sx1); store4 (wa.x2, wb.x2, sx2); store4 (wa.x3, wb.x3, sx3);
-    store4 (wa.y1, wb.y1, sy1); store4 (wa.y2, wb.y2, sy2); store4 (wa.y3, wb.y3, sy3);
-    store4 (a.averageX1, b.averageX1, ax1);
-    store4 (a.averageY1, b.averageY1, ay1);
-    store4 (a.followX1, b.followX1, fx1);
-    store4 (a.followY1, b.followY1, fy1);
-    store4 (a.gainX1, b.gainX1, gx1);
-    store4 (a.gainY1, b.gainY1, gy1);
-    alignas (32) double held[4][4];
-    _mm256_store_pd (held[0], gainFreq);
-    _mm256_store_pd (held[1], gainB0);
-    _mm256_store_pd (held[2], gainB1);
-    _mm256_store_pd (held[3], gainA1);
-    a.gainFreq = held[0][0]; b.gainFreq = held[0][2];
-    a.gainB0 = held[1][0]; b.gainB0 = held[1][2];
-    a.gainB1 = held[2][0]; b.gainB1 = held[2][2];
-    a.gainA1 = held[3][0]; b.gainA1 = held[3][2];
-}
-
-#undef VELL_AVX2
+#include "engine/DetectorLanes.inl"
+} // namespace avx2
 } // namespace
+#pragma GCC pop_options
+
+#pragma GCC push_options
+#pragma GCC target("avx512f,avx512dq")
+#pragma GCC optimize("fp-contract=off")
+// GCC 12 takes the intrinsics' deliberately undefined pass-through operand
+// for an uninitialised variable.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#pragma GCC diagnostic ignored "-Wuninitialized"
+namespace
+{
+namespace avx512
+{
+using V = __m512d;
+using M = __mmask8;
+constexpr int detectors = 4;
+
+inline V broadcast (double v) noexcept { return _mm512_set1_pd (v); }
+inline V zeroLanes() noexcept { return _mm512_setzero_pd(); }
+inline V spread (const double* v) noexcept { return _mm512_set_pd (v[3], v[3], v[2], v[2], v[1], v[1], v[0], v[0]); }
+inline M maskOf (const bool* b) noexcept
+{
+    unsigned bits = 0;
+    for (int k = 0; k < detectors; ++k)
+        bits |= b[k] ? 3u << (2 * k) : 0u;
+    return static_cast<M> (bits);
+}
+inline V swapChannels (V v) noexcept { return _mm512_permute_pd (v, 0x55); }
+inline M maskAnd (M a, M b) noexcept { return static_cast<M> (a & b); }
+inline M maskOr (M a, M b) noexcept { return static_cast<M> (a | b); }
+/** !a && b */
+inline M maskAndNot (M a, M b) noexcept { return static_cast<M> (~a & b); }
+inline M maskNot (M a) noexcept { return static_cast<M> (~a); }
+/** Per detector: set in both of its lanes when set in both. */
+inline M bothChannels (M m) noexcept
+{
+    const unsigned swapped = ((m & 0x55u) << 1) | ((m >> 1) & 0x55u);
+    return static_cast<M> (m & swapped);
+}
+inline bool anyLane (M m) noexcept { return m != 0; }
+/** m ? a : b, lane by lane. */
+inline V pick (M m, V a, V b) noexcept { return _mm512_mask_blend_pd (m, b, a); }
+inline M gt (V a, V b) noexcept { return _mm512_cmp_pd_mask (a, b, _CMP_GT_OQ); }
+inline M ge (V a, V b) noexcept { return _mm512_cmp_pd_mask (a, b, _CMP_GE_OQ); }
+inline M lt (V a, V b) noexcept { return _mm512_cmp_pd_mask (a, b, _CMP_LT_OQ); }
+inline M le (V a, V b) noexcept { return _mm512_cmp_pd_mask (a, b, _CMP_LE_OQ); }
+inline M equal (V a, V b) noexcept { return _mm512_cmp_pd_mask (a, b, _CMP_EQ_OQ); }
+inline M notEqual (V a, V b) noexcept { return _mm512_cmp_pd_mask (a, b, _CMP_NEQ_UQ); }
+inline V add (V a, V b) noexcept { return _mm512_add_pd (a, b); }
+inline V sub (V a, V b) noexcept { return _mm512_sub_pd (a, b); }
+inline V mul (V a, V b) noexcept { return _mm512_mul_pd (a, b); }
+inline V divide (V a, V b) noexcept { return _mm512_div_pd (a, b); }
+inline V sqrtLanes (V a) noexcept { return _mm512_sqrt_pd (a); }
+inline V maxLanes (V a, V b) noexcept { return _mm512_max_pd (a, b); }
+inline V minLanes (V a, V b) noexcept { return _mm512_min_pd (a, b); }
+inline V loadFrames (const double* const* at) noexcept
+{
+    V v = _mm512_castpd128_pd512 (_mm_loadu_pd (at[0]));
+    v = _mm512_insertf64x2 (v, _mm_loadu_pd (at[1]), 1);
+    v = _mm512_insertf64x2 (v, _mm_loadu_pd (at[2]), 2);
+    return _mm512_insertf64x2 (v, _mm_loadu_pd (at[3]), 3);
+}
+inline void storeFrames (double* const* at, V v) noexcept
+{
+    _mm_storeu_pd (at[0], _mm512_castpd512_pd128 (v));
+    _mm_storeu_pd (at[1], _mm512_extractf64x2_pd (v, 1));
+    _mm_storeu_pd (at[2], _mm512_extractf64x2_pd (v, 2));
+    _mm_storeu_pd (at[3], _mm512_extractf64x2_pd (v, 3));
+}
+inline void storeAll (double* to, V v) noexcept { _mm512_storeu_pd (to, v); }
+/** Each detector's first lane of a, then of b. */
+inline V firstWithSecond (V a, V b) noexcept { return _mm512_unpacklo_pd (a, b); }
+inline V firstOfPair (V v) noexcept { return _mm512_movedup_pd (v); }
+inline V secondOfPair (V v) noexcept { return _mm512_permute_pd (v, 0xFF); }
+
+#include "engine/DetectorLanes.inl"
+} // namespace avx512
+} // namespace
+#pragma GCC diagnostic pop
+#pragma GCC pop_options
 #endif
 
 template <int Channels>
@@ -869,20 +695,32 @@ void BandDetector<Channels>::process (const Chunk& input, Chunk& level, Chunk& g
 
 namespace
 {
-bool processorHasAvx2() noexcept
+/** How many detectors share one vector on this processor: 4 with AVX-512,
+    2 with AVX2, else 1 (each runs alone). */
+int detectorsPerVectorCap = 4;
+
+int detectorsPerVector() noexcept
 {
 #if VELL_WIDE_DETECTORS
-    static const bool has = __builtin_cpu_supports ("avx2");
-    return has;
+    static const int perVector = (__builtin_cpu_supports ("avx512f") && __builtin_cpu_supports ("avx512dq"))
+                                     ? 4
+                                     : (__builtin_cpu_supports ("avx2") ? 2 : 1);
+    return perVector < detectorsPerVectorCap ? perVector : detectorsPerVectorCap;
 #else
-    return false;
+    return 1;
 #endif
 }
 } // namespace
 
+int limitDetectorsPerVector (int cap) noexcept
+{
+    detectorsPerVectorCap = cap;
+    return detectorsPerVector();
+}
+
 bool wideDetectorsInUse() noexcept
 {
-    return processorHasAvx2();
+    return detectorsPerVector() > 1;
 }
 
 template <int Channels>
@@ -892,20 +730,38 @@ void processDetectors (const DetectorJob<Channels>* jobs, int numJobs) noexcept
 #if VELL_WIDE_DETECTORS
     if constexpr (Channels == 2)
     {
-        if (wideDetectorsInUse())
+        auto framesOf = [] (const DetectorJob<2>& job)
         {
-            auto framesOf = [] (const DetectorJob<2>& job)
-            {
-                const int count = job.input->count;
-                return count < 0 ? 0 : (count > maxChunkFrames ? maxChunkFrames : count);
-            };
-            for (; k + 1 < numJobs && framesOf (jobs[k]) == framesOf (jobs[k + 1]); k += 2)
-            {
-                const int n = framesOf (jobs[k]);
-                for (int j = k; j < k + 2; ++j)
-                    jobs[j].level->count = jobs[j].gain->count = n;
-                processPair (jobs[k], jobs[k + 1], n);
-            }
+            const int count = job.input->count;
+            return count < 0 ? 0 : (count > maxChunkFrames ? maxChunkFrames : count);
+        };
+        // Runs of neighbouring jobs with one frame count share a vector.
+        auto group = [&] (int size)
+        {
+            const int n = framesOf (jobs[k]);
+            for (int j = k + 1; j < k + size; ++j)
+                if (framesOf (jobs[j]) != n)
+                    return -1;
+            for (int j = k; j < k + size; ++j)
+                jobs[j].level->count = jobs[j].gain->count = n;
+            return n;
+        };
+        const int perVector = detectorsPerVector();
+        while (perVector >= 4 && k + 4 <= numJobs)
+        {
+            const int n = group (4);
+            if (n < 0)
+                break;
+            avx512::processLanes (jobs + k, n);
+            k += 4;
+        }
+        while (perVector >= 2 && k + 2 <= numJobs)
+        {
+            const int n = group (2);
+            if (n < 0)
+                break;
+            avx2::processLanes (jobs + k, n);
+            k += 2;
         }
     }
 #endif

@@ -102,14 +102,17 @@ constexpr int maxDetectorJobs = 5;
 
 /** Runs distinct detectors, each with exactly the results of its own
     BandDetector::process. Neighbouring two-channel jobs with the same frame
-    count run together in one four-lane pass where the processor has AVX2
-    (the detectors are most of the dynamic path's cost). */
+    count share one vector where the processor allows (four with AVX-512, two
+    with AVX2): the detectors are most of the dynamic path's cost. */
 template <int Channels>
 void processDetectors (const DetectorJob<Channels>* jobs, int numJobs) noexcept;
 
-/** Whether processDetectors runs pairs of two-channel detectors in one
-    four-lane pass on this processor. */
+/** Whether processDetectors lets detectors share a vector here. */
 bool wideDetectorsInUse() noexcept;
+
+/** Test hook: lets at most `cap` detectors share a vector (4 restores the
+    processor's own choice); returns how many now do. */
+int limitDetectorsPerVector (int cap) noexcept;
 
 extern template struct BandDetector<1>;
 extern template struct BandDetector<2>;

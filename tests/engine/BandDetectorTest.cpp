@@ -297,19 +297,23 @@ TEST (BandDetector, ResetRestoresRestingState)
     EXPECT_EQ (out.level[0].back(), 0.0);
 }
 
-// Pairs of two-channel detectors run in one four-lane pass where the
-// processor allows; every detector must come out exactly as from its own
-// process(), whatever its curve, times, program release and signal.
+// Two-channel detectors share a vector where the processor allows (four per
+// AVX-512 vector, two per AVX2 one); every detector must come out exactly as
+// from its own process(), whatever its curve, times, program release and
+// signal, in each width this processor has.
 TEST (BandDetector, DetectorsRunTogetherMatchEachRunAlone)
 {
     if (! vell::wideDetectorsInUse())
-        GTEST_SKIP() << "no four-lane detectors on this processor";
+        GTEST_SKIP() << "no shared-vector detectors on this processor";
 
     std::mt19937 rng (11);
     std::uniform_real_distribution<double> unit (0.0, 1.0);
     constexpr int numDetectors = 5;
     for (int trial = 0; trial < 8; ++trial)
     {
+        // Alternate trials use the widest vectors and pairs.
+        const int perVector = vell::limitDetectorsPerVector (trial % 2 == 0 ? 4 : 2);
+        SCOPED_TRACE (perVector);
         vell::StereoBandDetector together[numDetectors], alone[numDetectors];
         double inverseThreshold[numDetectors];
         for (int k = 0; k < numDetectors; ++k)
@@ -381,4 +385,5 @@ TEST (BandDetector, DetectorsRunTogetherMatchEachRunAlone)
             start += n;
         }
     }
+    vell::limitDetectorsPerVector (4);
 }
