@@ -184,13 +184,15 @@ void runDynamics (ProcessingChain<Channels>& chain, const AudioChunk<Channels>& 
 
     processDetectors (jobs, numJobs);
 
+    MeterJob<Channels> meters[maxDetectorJobs];
     for (int k = 0; k < numJobs; ++k)
     {
         const int b = jobBand[k];
-        set.levelMeter[b].update (level[k]);
-        set.gainMeter[b].update (gain[k], jobs[k].detector->curve.invRatio > 1.0);
+        meters[k] = { &set.levelMeter[b], &set.gainMeter[b], &level[k], &gain[k],
+                      jobs[k].detector->curve.invRatio > 1.0 };
         writeColumn (table.gain[b], gain[k], linked, count);
     }
+    updateMeters (meters, numJobs);
 
     if (! wideOn)
     {

@@ -75,6 +75,27 @@ struct LevelMeter
     void idle() noexcept;
 };
 
+/** One section's meters and the chunk they are updated from. */
+template <int Channels>
+struct MeterJob
+{
+    LevelMeter<Channels>* levelMeter = nullptr;
+    GainMeter<Channels>* gainMeter = nullptr;
+    const AudioChunk<Channels>* levels = nullptr;
+    const AudioChunk<Channels>* gains = nullptr;
+    bool expansion = false;
+};
+
+/** The most sections updateMeters takes at once: the four bands and the
+    wide band; further jobs are ignored. */
+constexpr int maxMeterJobs = 5;
+
+/** Updates several sections' level and gain meters, each exactly as its own
+    update would. Each meter's smoothing is a short chain that waits on every
+    frame; run frame by frame across the sections, the chains overlap. */
+template <int Channels>
+void updateMeters (const MeterJob<Channels>* jobs, int numJobs) noexcept;
+
 extern template struct GainMeter<1>;
 extern template struct GainMeter<2>;
 extern template struct LevelMeter<1>;

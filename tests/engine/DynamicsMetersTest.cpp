@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <limits>
+#include <random>
 
 namespace
 {
@@ -214,4 +215,52 @@ TEST (LevelMeter, IdleFallsToTheFloorThenStays)
     meter.idle();
     EXPECT_EQ (meter.value, -200.0);
     EXPECT_EQ (meter.meterY1, -200.0);
+}
+
+// The band stage updates all sections' meters in one call; each meter must
+// show exactly what its own updates would, whether the chunks share a frame
+// count (run side by side) or not (run one by one).
+TEST (DynamicsMeters, UpdatedTogetherMatchUpdatedAlone)
+{
+    std::mt19937 rng (5);
+    std::uniform_real_distribution<double> unit (0.0, 1.0);
+    constexpr int sections = vell::maxMeterJobs;
+    vell::LevelMeter<2> levelsTogether[sections], levelsAlone[sections];
+    vell::GainMeter<2> gainsTogether[sections], gainsAlone[sections];
+    for (int k = 0; k < sections; ++k)
+    {
+        levelsTogether[k].prepare (rate);
+        gainsTogether[k].prepare (rate);
+        levelsAlone[k] = levelsTogether[k];
+        gainsAlone[k] = gainsTogether[k];
+    }
+    for (int update = 0; update < 400; ++update)
+    {
+        const int n = 1 + static_cast<int> (unit (rng) * vell::maxChunkFrames) % vell::maxChunkFrames;
+        vell::StereoChunk level[sections], gain[sections];
+        vell::MeterJob<2> jobs[sections];
+        for (int k = 0; k < sections; ++k)
+        {
+            // Every tenth update one section's chunks are a frame short.
+            level[k].count = gain[k].count = (update % 10 == 9 && k == 2) ? n - 1 : n;
+            const double scale = std::pow (10.0, 4.0 * unit (rng) - 3.0);
+            for (int i = 0; i < 2 * level[k].count; ++i)
+            {
+                level[k].samples[i] = scale * unit (rng);
+                gain[k].samples[i] = 0.1 + 2.0 * unit (rng);
+            }
+            const bool expansion = k == 3;
+            jobs[k] = { &levelsTogether[k], &gainsTogether[k], &level[k], &gain[k], expansion };
+            levelsAlone[k].update (level[k]);
+            gainsAlone[k].update (gain[k], expansion);
+        }
+        vell::updateMeters (jobs, sections);
+        for (int k = 0; k < sections; ++k)
+        {
+            ASSERT_EQ (levelsTogether[k].value, levelsAlone[k].value) << update << " section " << k;
+            ASSERT_EQ (gainsTogether[k].value, gainsAlone[k].value) << update << " section " << k;
+            ASSERT_EQ (gainsTogether[k].smoothY1[1], gainsAlone[k].smoothY1[1]);
+            ASSERT_EQ (gainsTogether[k].meterY1, gainsAlone[k].meterY1);
+        }
+    }
 }
