@@ -1,4 +1,5 @@
 #include "engine/ParallelBands.h"
+#include "engine/CutStability.h"
 
 #include <cmath>
 
@@ -86,6 +87,9 @@ void applyBandsConstant (BandFilterBank<Section>& bank, double* x, int count, co
             resting[numResting++] = b;
         }
     }
+
+    // Strong overlapping cuts may have no stable joint solution.
+    limitJointCut (bank, cutting, cutCoefficient, numCutting);
 
     if (numCutting > 0)
     {
@@ -307,7 +311,11 @@ void applyBandsPerFrame (BandFilterBank<Section>& bank, double* x, int count,
     }
 
     if (numMixed > 0)
-        solveMixedBands (bank, mixed, numMixed, boosting, x, y, table, count);
+    {
+        BandGainTable<C> limited; // written only when the joint cut is limited
+        solveMixedBands (bank, mixed, numMixed, boosting, x, y,
+                         limitJointCut (bank, mixed, numMixed, boosting, table, count, limited), count);
+    }
 
     for (int i = 0; i < len; ++i)
         x[i] = y[i];

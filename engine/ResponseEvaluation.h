@@ -22,6 +22,7 @@
 // curve's change flag after writing the coefficients, so the editor fetches
 // the curve again from the finished coefficients on its next tick.
 
+#include "engine/CutStability.h"
 #include "engine/FilterBank.h"
 #include "engine/SharedValue.h"
 
@@ -192,6 +193,25 @@ struct BandSetSnapshot
     }
 };
 
+/** The cutting bands' feedback as band processing limits it, so that the
+    curve shows the joint cut that is heard (CutStability.h). */
+inline void limitJointCut (BandSetSnapshot& s) noexcept
+{
+    CutBand bands[numEqBands];
+    int cutting[numEqBands];
+    int count = 0;
+    for (int b = 0; b < numEqBands; ++b)
+        if (s.cut[b])
+        {
+            bands[count] = cutBand (s.bands[b], s.feedback[b]);
+            cutting[count++] = b;
+        }
+    const double alpha = stableCutScale (bands, count);
+    if (alpha < 1.0)
+        for (int k = 0; k < count; ++k)
+            s.feedback[cutting[k]] *= alpha;
+}
+
 /** gains: bands 1-4 then the wide band. A band takes part when its flag byte
     is set (and, for a solo sum, its selection copy); in the parallel form a
     band at exactly the wide gain contributes to neither side. */
@@ -225,6 +245,8 @@ BandSetSnapshot snapshotBandSet (const BandFilterBank<Section>& bank, const doub
         if (s.summed[b] || s.boost[b] || s.cut[b])
             s.bands[b] = snapshot (bank.sectionsA[b]);
     }
+    if (! s.soloSum)
+        limitJointCut (s);
     return s;
 }
 

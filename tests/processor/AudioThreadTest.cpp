@@ -130,12 +130,12 @@ TEST (AudioThread, RandomAutomationWithoutCuttingBandsKeepsTheOutputFiniteAndBou
     EXPECT_LT (peakUnderRandomAutomation (20240607, wideGainAtItsLowest), boundedPeak);
 }
 
-// Disabled while the engine's band structure is unstable for two or more
-// bands that cut below the wide band's gain together (their joint feedback
-// 1 / (1 + sum of c_b D_b) is not minimum-phase for strong overlapping
-// cuts, for example a low shelf and a bell both at -18 dB): the output grows
-// without end within a few blocks.
-TEST (AudioThread, DISABLED_RandomAutomationOfEveryParameterKeepsTheOutputFiniteAndBounded)
+// Every parameter moves, the wide band's gain among them, so bands often cut
+// below it together; strong overlapping cuts (a low shelf and a bell both at
+// -18 dB, say) have no stable joint feedback as they stand and must be held
+// back to one that is, never left to grow.
+TEST (AudioThread, RandomAutomationOfEveryParameterKeepsTheOutputFiniteAndBounded)
 {
-    EXPECT_LT (peakUnderRandomAutomation (20240607, [] (QuellwoodLabsTemplateAudioProcessor&) {}), boundedPeak);
+    for (juce::int64 seed : { 20240607, 3, 15 })
+        EXPECT_LT (peakUnderRandomAutomation (seed, [] (QuellwoodLabsTemplateAudioProcessor&) {}), boundedPeak) << seed;
 }
