@@ -8,7 +8,7 @@
 #if defined(__SSE2__)
  #include <emmintrin.h>
 #endif
-#if defined(__x86_64__) && defined(__GNUC__)
+#if defined(__x86_64__) && defined(__GNUC__) && ! defined(__clang__)
  #include <immintrin.h>
 #endif
 
@@ -408,7 +408,7 @@ void processTwoLane (BandDetector<2>& d, const AudioChunk<2>& input, AudioChunk<
 } // namespace
 #endif
 
-#if defined(__x86_64__) && defined(__GNUC__)
+#if defined(__x86_64__) && defined(__GNUC__) && ! defined(__clang__)
  #define VELL_WIDE_DETECTORS 1
 #endif
 
