@@ -35,13 +35,16 @@ Quadratic mapped (double p0, double p1, double p2, double inverseRadius) noexcep
 
 void multiply (Polynomial& p, const Quadratic& q) noexcept
 {
-    double out[maxCoefficients] {};
-    for (int i = 0; i <= p.degree; ++i)
-        for (int j = 0; j < 3; ++j)
-            out[i + j] += p.c[i] * q.c[j];
-    p.degree += 2;
-    for (int i = 0; i <= p.degree; ++i)
-        p.c[i] = out[i];
+    // From the top down, so each coefficient is read before it is replaced.
+    const int n = p.degree;
+    p.c[n + 2] = p.c[n] * q.c[2];
+    p.c[n + 1] = p.c[n] * q.c[1] + (n >= 1 ? p.c[n - 1] * q.c[2] : 0.0);
+    for (int i = n; i >= 2; --i)
+        p.c[i] = p.c[i] * q.c[0] + p.c[i - 1] * q.c[1] + p.c[i - 2] * q.c[2];
+    if (n >= 1)
+        p.c[1] = p.c[1] * q.c[0] + p.c[0] * q.c[1];
+    p.c[0] = p.c[0] * q.c[0];
+    p.degree = n + 2;
 }
 
 /** N = P + α·R: P = Π A_b, R = Σ c_b·B_b·Π_{j≠b} A_j, all mapped to s. */
@@ -59,21 +62,19 @@ struct JointCut
             b[k] = mapped (bands[k].b0, bands[k].b1, bands[k].b2, inverse);
         }
 
+        // Band by band: R' = R·A_k + c_k·B_k·P, then P' = P·A_k.
         own.c[0] = 1.0;
         for (int k = 0; k < count; ++k)
-            multiply (own, a[k]);
-
-        coupled.degree = own.degree;
-        for (int k = 0; k < count; ++k)
         {
-            Polynomial term;
-            term.c[0] = bands[k].c;
+            Polynomial term = own;
             multiply (term, b[k]);
-            for (int j = 0; j < count; ++j)
-                if (j != k)
-                    multiply (term, a[j]);
+            if (k > 0)
+                multiply (coupled, a[k]);
+            else
+                coupled.degree = 2;
             for (int i = 0; i <= term.degree; ++i)
-                coupled.c[i] += term.c[i];
+                coupled.c[i] += bands[k].c * term.c[i];
+            multiply (own, a[k]);
         }
     }
 
@@ -100,8 +101,9 @@ bool isHurwitz (const double* a, int degree) noexcept
 
     // The Routh array, two rows at a time: stable exactly when the first
     // column is positive all the way down (with a positive leading term).
-    constexpr int rowLength = maxCutDegree / 2 + 2;
-    double upper[rowLength] {}, lower[rowLength] {};
+    // Row r holds (degree − r)/2 + 1 elements (rounded down), zeros after.
+    constexpr int rowLength = maxCutDegree / 2 + 1;
+    double upper[rowLength + 1] {}, lower[rowLength + 1] {};
     for (int i = 0; degree - 2 * i >= 0; ++i)
         upper[i] = sign * a[degree - 2 * i];
     for (int i = 0; degree - 1 - 2 * i >= 0; ++i)
@@ -112,13 +114,11 @@ bool isHurwitz (const double* a, int degree) noexcept
         if (! (lower[0] > 0.0))
             return false;
         const double m = upper[0] / lower[0];
-        double next[rowLength] {};
-        for (int j = 0; j + 1 < rowLength; ++j)
-            next[j] = upper[j + 1] - m * lower[j + 1];
-        for (int j = 0; j < rowLength; ++j)
+        for (int j = 0; j < rowLength; ++j) // a fixed length unrolls; the zeros stay zeros
         {
+            const double next = upper[j + 1] - m * lower[j + 1];
             upper[j] = lower[j];
-            lower[j] = next[j];
+            lower[j] = next;
         }
     }
     return true;
@@ -156,22 +156,48 @@ double stableCutScale (const CutBand* bands, int count) noexcept
 }
 
 //==============================================================================
+namespace
+{
+bool sameBand (const CutBand& x, const CutBand& y) noexcept
+{
+    return x.c == y.c && x.b0 == y.b0 && x.b1 == y.b1 && x.b2 == y.b2 && x.a1 == y.a1 && x.a2 == y.a2;
+}
+
+/** stableCutScale, tested again only when the set differs from the one
+    tested last: settled gains cost one comparison per call. */
+double rememberedScale (JointCutMemo& memo, const CutBand* bands, int count) noexcept
+{
+    CutBand* remembered = memo.bands;
+    bool same = memo.count == count;
+    for (int k = 0; same && k < count; ++k)
+        same = sameBand (remembered[k], bands[k]);
+    if (! same)
+    {
+        for (int k = 0; k < count; ++k)
+            remembered[k] = bands[k];
+        memo.count = count;
+        memo.alpha = stableCutScale (bands, count);
+    }
+    return memo.alpha;
+}
+} // namespace
+
 template <typename Section>
-void limitJointCut (const BandFilterBank<Section>& bank, const int* cutting, double* c, int count) noexcept
+void limitJointCut (BandFilterBank<Section>& bank, const int* cutting, double* c, int count) noexcept
 {
     if (count < 2)
         return;
     CutBand bands[numEqBands];
     for (int k = 0; k < count; ++k)
         bands[k] = cutBand (bank.sectionsA[cutting[k]], c[k]);
-    const double alpha = stableCutScale (bands, count);
+    const double alpha = rememberedScale (bank.cutMemo[0], bands, count);
     if (alpha < 1.0)
         for (int k = 0; k < count; ++k)
             c[k] *= alpha;
 }
 
 template <typename Section>
-const BandGainTable<Section::channels>& limitJointCut (const BandFilterBank<Section>& bank, const int* mixed,
+const BandGainTable<Section::channels>& limitJointCut (BandFilterBank<Section>& bank, const int* mixed,
                                                        int numMixed, const bool (*boosting)[Section::channels],
                                                        const BandGainTable<Section::channels>& table, int count,
                                                        BandGainTable<Section::channels>& limited) noexcept
@@ -200,28 +226,31 @@ const BandGainTable<Section::channels>& limitJointCut (const BandFilterBank<Sect
             const int b = mixed[k];
             if (boosting[b][ch])
                 continue;
+            // The frame of the largest w/g, compared by cross products (the
+            // gains are positive): one division per band instead of one per frame.
             const double* g = table.gain[b];
-            double largest = w[ch] / g[ch];
+            double wLargest = w[ch], gLargest = g[ch];
             for (int t = 1; t < count; ++t)
             {
-                const double r = w[t * C + ch] / g[t * C + ch];
-                largest = r > largest ? r : largest;
+                const double wt = w[t * C + ch], gt = g[t * C + ch];
+                const bool larger = wt * gLargest > wLargest * gt;
+                wLargest = larger ? wt : wLargest;
+                gLargest = larger ? gt : gLargest;
             }
-            bands[n++] = cutBand (bank.sectionsA[b], largest - 1.0);
+            bands[n++] = cutBand (bank.sectionsA[b], wLargest / gLargest - 1.0);
         }
-
 
         // Linked channels carry the same gains: test once.
         bool same = n == previousCount;
         for (int k = 0; same && k < n; ++k)
-            same = bands[k].c == previous[k].c;
+            same = sameBand (bands[k], previous[k]);
         if (same)
         {
             alpha[ch] = alpha[ch - 1];
         }
         else
         {
-            alpha[ch] = stableCutScale (bands, n);
+            alpha[ch] = rememberedScale (bank.cutMemo[ch], bands, n);
             for (int k = 0; k < n; ++k)
                 previous[k] = bands[k];
             previousCount = n;
@@ -255,11 +284,11 @@ const BandGainTable<Section::channels>& limitJointCut (const BandFilterBank<Sect
     return limited;
 }
 
-template void limitJointCut (const BandFilterBank<Biquad>&, const int*, double*, int) noexcept;
-template void limitJointCut (const BandFilterBank<StereoBiquad>&, const int*, double*, int) noexcept;
-template const BandGainTable<1>& limitJointCut (const BandFilterBank<Biquad>&, const int*, int, const bool (*)[1],
+template void limitJointCut (BandFilterBank<Biquad>&, const int*, double*, int) noexcept;
+template void limitJointCut (BandFilterBank<StereoBiquad>&, const int*, double*, int) noexcept;
+template const BandGainTable<1>& limitJointCut (BandFilterBank<Biquad>&, const int*, int, const bool (*)[1],
                                                 const BandGainTable<1>&, int, BandGainTable<1>&) noexcept;
-template const BandGainTable<2>& limitJointCut (const BandFilterBank<StereoBiquad>&, const int*, int,
+template const BandGainTable<2>& limitJointCut (BandFilterBank<StereoBiquad>&, const int*, int,
                                                 const bool (*)[2], const BandGainTable<2>&, int,
                                                 BandGainTable<2>&) noexcept;
 

@@ -51,13 +51,6 @@ namespace vell
 /** The joint cut must stay stable with its feedback raised by this factor. */
 constexpr double cutGainMargin = 2.0;
 
-/** One band in the feedback path: its section's coefficients (feedback signs
-    as added in the recursion) and its feedback coefficient c. */
-struct CutBand
-{
-    double b0, b1, b2, a1, a2, c;
-};
-
 template <typename Section>
 inline CutBand cutBand (const Section& s, double c) noexcept
 {
@@ -84,19 +77,20 @@ bool jointCutIsStable (const CutBand* bands, int count, double alpha, double rad
 double stableCutScale (const CutBand* bands, int count) noexcept;
 
 //==============================================================================
-// The guard where band processing solves the joint cut.
+// The guard where band processing solves the joint cut. Each remembers its
+// last test in the bank (cutMemo) and tests again only when the set changed.
 
 /** Chunk-constant gains: scales the feedback coefficients c[0..count) of the
     bands cutting[0..count) in place when their joint cut needs it. */
 template <typename Section>
-void limitJointCut (const BandFilterBank<Section>& bank, const int* cutting, double* c, int count) noexcept;
+void limitJointCut (BandFilterBank<Section>& bank, const int* cutting, double* c, int count) noexcept;
 
 /** Gains per frame: the table itself when every channel's feedback set is
     stable at its largest c_b, else `limited`, a copy of the table in which
     each feedback band's gain g on a limited channel is replaced by the gain
     whose c is α times the original, w / (1 + α·(w/g − 1)). */
 template <typename Section>
-const BandGainTable<Section::channels>& limitJointCut (const BandFilterBank<Section>& bank, const int* mixed,
+const BandGainTable<Section::channels>& limitJointCut (BandFilterBank<Section>& bank, const int* mixed,
                                                        int numMixed, const bool (*boosting)[Section::channels],
                                                        const BandGainTable<Section::channels>& table, int count,
                                                        BandGainTable<Section::channels>& limited) noexcept;

@@ -15,6 +15,22 @@ namespace vell
 
 constexpr int numEqBands = 4;
 
+/** One band in the feedback path of the joint cut: its section's
+    coefficients (feedback signs as added in the recursion) and its feedback
+    coefficient c (CutStability.h). */
+struct CutBand
+{
+    double b0, b1, b2, a1, a2, c;
+};
+
+/** A joint-cut test remembered: the bands it was made for and the factor. */
+struct JointCutMemo
+{
+    CutBand bands[numEqBands] {};
+    int count = 0;
+    double alpha = 1.0;
+};
+
 /** The nonlinear tracker of band processing. Fields marked per channel hold
     one value per channel. */
 template <int Channels>
@@ -43,6 +59,9 @@ struct BandFilterBank
     Section sectionsA[numEqBands] {};   // band b's unit difference section with its state
     uint8_t bandActive[numEqBands] {};
     NonlinearTracker<channels> tracker;
+    /** Band processing's last joint-cut test per channel: the feedback set it
+        was made for and the factor found (CutStability.h). Audio thread only. */
+    JointCutMemo cutMemo[channels];
 };
 
 /** Brings a bank to its initial values: header and active flags cleared,
