@@ -194,7 +194,9 @@ struct BandSetSnapshot
 };
 
 /** The cutting bands' feedback as band processing limits it, so that the
-    curve shows the joint cut that is heard (CutStability.h). */
+    equaliser curves and the auto gain see the joint cut that is heard
+    (CutStability.h). The threshold curve draws levels, not what is heard,
+    and keeps the plain form. */
 inline void limitJointCut (BandSetSnapshot& s) noexcept
 {
     CutBand bands[numEqBands];
@@ -245,8 +247,6 @@ BandSetSnapshot snapshotBandSet (const BandFilterBank<Section>& bank, const doub
         if (s.summed[b] || s.boost[b] || s.cut[b])
             s.bands[b] = snapshot (bank.sectionsA[b]);
     }
-    if (! s.soloSum)
-        limitJointCut (s);
     return s;
 }
 
@@ -299,14 +299,17 @@ void evaluateBandSet (const BandFilterBank<Section>& bank, const Complex* points
     evaluateSnapshot (snapshotBandSet (bank, gains, selectedOnly), points, count, out);
 }
 
-/** A variant's bands at the given gains times its high-pass and low-pass.
+/** A variant's bands at the given gains, their joint cut limited as band
+    processing limits it, times its high-pass and low-pass.
     The high-pass runs at the host rate in Eco, while the grid is built for
     the oversampled rate: it is evaluated at the points scaled by ecoFactor. */
 template <typename Chain>
 void evaluateChainResponse (const Chain& chain, const double* gains, const Complex* points, int count,
                             Complex* out) noexcept
 {
-    const auto bands = snapshotBandSet (chain.bandFilters, gains, false);
+    auto bands = snapshotBandSet (chain.bandFilters, gains, false);
+    if (! bands.soloSum)
+        limitJointCut (bands);
     const auto highPass = snapshotPassFilter (chain.highPass);
     const auto lowPass = snapshotPassFilter (chain.lowPass);
     const double eco = loadShared (chain.ecoFactor);
