@@ -8,24 +8,6 @@ namespace
 {
     // ln (10) / 20: decibels to the natural exponent of a gain factor.
     const double decibelsToGainExponent = std::log (10.0) / 20.0;
-
-    double logAxisToPlain (float n, double min, double max, double lnMin, double lnMax)
-    {
-        if (! (n > 0.0f))
-            return min;
-        if (n >= 1.0f)
-            return max;
-        return std::exp (lnMin + (double) n * (lnMax - lnMin));
-    }
-
-    float logAxisToNormalised (double v, double min, double max, double lnMin, double lnMax)
-    {
-        if (! (lnMax != lnMin))
-            return 0.0f;
-
-        const double c = NumberText::clampSafe (v, min, max);
-        return (float) ((std::log (c) - lnMin) / (lnMax - lnMin));
-    }
 }
 
 //==============================================================================
@@ -137,21 +119,6 @@ bool DecibelParameter::hasLinearSnapSteps() const
 }
 
 //==============================================================================
-FrequencyParameter::FrequencyParameter (const char* idText, const char* nameText, const char* unitText, int numDigits,
-                                        const char* labelText, juce::uint32 flagWord, double min, double max, double defaultPlain)
-    : Parameter (idText, nameText, unitText, numDigits, labelText, flagWord, min, max, defaultPlain)
-{
-    FrequencyParameter::setRange (min, max);
-    updateNormalisedFromPlain();
-}
-
-void FrequencyParameter::setRange (double min, double max)
-{
-    lnMin = std::log (min);
-    lnMax = std::log (max);
-    Parameter::setRange (min, max);
-}
-
 double FrequencyParameter::getProcessingValue() const
 {
     const double p = getPlainValue();
@@ -159,16 +126,6 @@ double FrequencyParameter::getProcessingValue() const
         return roundToDigits (0, p);
 
     return roundToDigits (1, p / 1000.0) * 1000.0;
-}
-
-double FrequencyParameter::toPlain (float normalised) const
-{
-    return logAxisToPlain (normalised, minValue, maxValue, lnMin, lnMax);
-}
-
-float FrequencyParameter::toNormalised (double plain) const
-{
-    return logAxisToNormalised (plain, minValue, maxValue, lnMin, lnMax);
 }
 
 juce::String FrequencyParameter::formatFrequency (double v, bool unitForm) const
@@ -223,42 +180,6 @@ bool FrequencyParameter::textToValue (const juce::String& text, double& v) const
 
     v = NumberText::clampSafe (number, minValue, maxValue);
     return true;
-}
-
-bool FrequencyParameter::hasLinearSnapSteps() const
-{
-    return false;
-}
-
-//==============================================================================
-LogParameter::LogParameter (const char* idText, const char* nameText, const char* unitText, int numDigits,
-                            const char* labelText, juce::uint32 flagWord, double min, double max, double defaultPlain)
-    : Parameter (idText, nameText, unitText, numDigits, labelText, flagWord, min, max, defaultPlain)
-{
-    LogParameter::setRange (min, max);
-    updateNormalisedFromPlain();
-}
-
-void LogParameter::setRange (double min, double max)
-{
-    lnMin = std::log (min);
-    lnMax = std::log (max);
-    Parameter::setRange (min, max);
-}
-
-double LogParameter::toPlain (float normalised) const
-{
-    return logAxisToPlain (normalised, minValue, maxValue, lnMin, lnMax);
-}
-
-float LogParameter::toNormalised (double plain) const
-{
-    return logAxisToNormalised (plain, minValue, maxValue, lnMin, lnMax);
-}
-
-bool LogParameter::hasLinearSnapSteps() const
-{
-    return false;
 }
 
 //==============================================================================
@@ -329,37 +250,6 @@ bool TimeParameter::textToValue (const juce::String& text, double& v) const
 
     v = NumberText::clampSafe (number, minValue, maxValue);
     return true;
-}
-
-//==============================================================================
-LogTimeParameter::LogTimeParameter (const char* idText, const char* nameText, const char* unitText, int numDigits,
-                                    const char* labelText, juce::uint32 flagWord, double min, double max, double defaultPlain)
-    : TimeParameter (idText, nameText, unitText, numDigits, labelText, flagWord, min, max, defaultPlain)
-{
-    LogTimeParameter::setRange (min, max);
-    updateNormalisedFromPlain();
-}
-
-void LogTimeParameter::setRange (double min, double max)
-{
-    lnMin = std::log (min);
-    lnMax = std::log (max);
-    Parameter::setRange (min, max);
-}
-
-double LogTimeParameter::toPlain (float normalised) const
-{
-    return logAxisToPlain (normalised, minValue, maxValue, lnMin, lnMax);
-}
-
-float LogTimeParameter::toNormalised (double plain) const
-{
-    return logAxisToNormalised (plain, minValue, maxValue, lnMin, lnMax);
-}
-
-bool LogTimeParameter::hasLinearSnapSteps() const
-{
-    return false;
 }
 
 //==============================================================================

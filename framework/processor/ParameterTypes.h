@@ -1,6 +1,9 @@
 #pragma once
 
+#include "framework/processor/NumberText.h"
 #include "framework/processor/Parameter.h"
+
+#include <cmath>
 
 /** Two states, range always 0..1; text from the two labels ("Off|On"). */
 class BooleanParameter : public Parameter
@@ -38,43 +41,74 @@ public:
     bool hasLinearSnapSteps() const override;
 };
 
-/** Logarithmic axis, Hz below 2.5 kHz and kHz above, "k" accepted on input. */
-class FrequencyParameter : public Parameter
+/** The logarithmic axis that the frequency, Q and release classes share,
+    laid over the class that gives them their text (Parameter or
+    TimeParameter). The logarithms of the ends are kept beside the range and,
+    like it, may be rewritten while other threads read them. */
+template <class Base>
+class LogAxisParameter : public Base
 {
 public:
-    FrequencyParameter (const char* idText, const char* name, const char* unit, int digits, const char* labels,
-                        juce::uint32 flags, double min, double max, double defaultValue);
+    LogAxisParameter (const char* idText, const char* nameText, const char* unitText, int numDigits,
+                      const char* labelText, juce::uint32 flagWord, double min, double max, double defaultPlain)
+        : Base (idText, nameText, unitText, numDigits, labelText, flagWord, min, max, defaultPlain)
+    {
+        LogAxisParameter::setRange (min, max);
+        this->updateNormalisedFromPlain();
+    }
 
-    void setRange (double min, double max) override;
+    void setRange (double min, double max) override
+    {
+        lnMin = std::log (min);
+        lnMax = std::log (max);
+        Parameter::setRange (min, max);
+    }
+
+    double toPlain (float normalised) const override
+    {
+        if (! (normalised > 0.0f))
+            return this->minValue;
+        if (normalised >= 1.0f)
+            return this->maxValue;
+        const double low = lnMin, high = lnMax;
+        return std::exp (low + (double) normalised * (high - low));
+    }
+
+    float toNormalised (double plain) const override
+    {
+        const double low = lnMin, high = lnMax;
+        if (! (high != low))
+            return 0.0f;
+
+        const double c = NumberText::clampSafe (plain, this->minValue, this->maxValue);
+        return (float) ((std::log (c) - low) / (high - low));
+    }
+
+    bool hasLinearSnapSteps() const override { return false; }
+
+private:
+    SharedDouble lnMin { 0.0 };
+    SharedDouble lnMax { 0.0 };
+};
+
+/** Logarithmic axis, Hz below 2.5 kHz and kHz above, "k" accepted on input. */
+class FrequencyParameter : public LogAxisParameter<Parameter>
+{
+public:
+    using LogAxisParameter::LogAxisParameter;
+
     double getProcessingValue() const override;
-    double toPlain (float normalised) const override;
-    float toNormalised (double plain) const override;
     juce::String valueToText (double v) const override;
     juce::String valueToTextWithUnit (double v) const override;
     bool textToValue (const juce::String& text, double& v) const override;
-    bool hasLinearSnapSteps() const override;
     virtual juce::String formatFrequency (double v, bool unitForm) const;
-
-private:
-    double lnMin = 0.0;
-    double lnMax = 0.0;
 };
 
 /** Logarithmic axis with the plain number text (Q values). */
-class LogParameter : public Parameter
+class LogParameter : public LogAxisParameter<Parameter>
 {
 public:
-    LogParameter (const char* idText, const char* name, const char* unit, int digits, const char* labels,
-                  juce::uint32 flags, double min, double max, double defaultValue);
-
-    void setRange (double min, double max) override;
-    double toPlain (float normalised) const override;
-    float toNormalised (double plain) const override;
-    bool hasLinearSnapSteps() const override;
-
-private:
-    double lnMin = 0.0;
-    double lnMax = 0.0;
+    using LogAxisParameter::LogAxisParameter;
 };
 
 /** Milliseconds with the ms/sec text; the axis comes from the subclasses. */
@@ -94,20 +128,10 @@ public:
 };
 
 /** Time on a logarithmic axis (release times). */
-class LogTimeParameter : public TimeParameter
+class LogTimeParameter : public LogAxisParameter<TimeParameter>
 {
 public:
-    LogTimeParameter (const char* idText, const char* name, const char* unit, int digits, const char* labels,
-                      juce::uint32 flags, double min, double max, double defaultValue);
-
-    void setRange (double min, double max) override;
-    double toPlain (float normalised) const override;
-    float toNormalised (double plain) const override;
-    bool hasLinearSnapSteps() const override;
-
-private:
-    double lnMin = 0.0;
-    double lnMax = 0.0;
+    using LogAxisParameter::LogAxisParameter;
 };
 
 /** Time on a power curve min + (max - min) n^exponent (attack times). */
