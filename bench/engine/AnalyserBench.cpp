@@ -1,5 +1,5 @@
+#include "bench/engine/EngineBenchSupport.h"
 #include "engine/DspEngine.h"
-#include "engine/FlushToZero.h"
 #include "engine/RealFft.h"
 #include "engine/SpectrumAnalyser.h"
 
@@ -85,28 +85,7 @@ void engineEcoWithAnalyser (benchmark::State& state)
     engine->prepare (rate);
     engine->reset();
 
-    const int frames = static_cast<int> (rate);
-    std::vector<double> input (static_cast<size_t> (2 * frames));
-    std::mt19937 rng (3);
-    std::uniform_real_distribution<double> noise (-0.5, 0.5);
-    for (auto& x : input)
-        x = noise (rng);
-
-    vell::ScopedFlushToZero ftz;
-    vell::StereoChunk chunk;
-    for (auto _ : state)
-    {
-        for (int start = 0; start < frames; start += vell::maxChunkFrames)
-        {
-            const int n = std::min (vell::maxChunkFrames, frames - start);
-            chunk.count = n;
-            std::copy (input.begin() + 2 * start, input.begin() + 2 * (start + n), chunk.samples);
-            engine->process (chunk, chunk, false, analyserMode);
-            benchmark::DoNotOptimize (chunk.samples[0]);
-        }
-    }
-    state.counters["cpu_s_per_audio_s"] = benchmark::Counter (1.0, benchmark::Counter::kIsIterationInvariantRate
-                                                                        | benchmark::Counter::kInvert);
+    vellbench::runEngineSecond (state, *engine, rate, analyserMode, 3);
 }
 BENCHMARK (engineEcoWithAnalyser)->ArgName ("analyserMode")
     ->Arg (vell::analyserModeNone)->Arg (vell::analyserModeOutput)->Arg (vell::analyserModeSideChain)

@@ -1,12 +1,11 @@
+#include "bench/engine/EngineBenchSupport.h"
 #include "engine/DspEngine.h"
 #include "engine/FilterDesign.h"
-#include "engine/FlushToZero.h"
 
 #include <benchmark/benchmark.h>
 #include <algorithm>
 #include <cmath>
 #include <memory>
-#include <random>
 #include <vector>
 
 // Cost of the whole engine with the equaliser bands in use, for one second of
@@ -65,28 +64,7 @@ static void bandsStereo48k (benchmark::State& state)
     engine->stereoEngine.chain.dynamicBands.inverseThreshold[4] = engine->monoEngine.chain.dynamicBands.inverseThreshold[4] = 10.0;
     engine->reset();
 
-    const int frames = static_cast<int> (rate);
-    std::vector<double> input (static_cast<size_t> (2 * frames));
-    std::mt19937 rng (1);
-    std::uniform_real_distribution<double> noise (-0.5, 0.5);
-    for (auto& x : input)
-        x = noise (rng);
-
-    vell::ScopedFlushToZero ftz;
-    vell::StereoChunk chunk;
-    for (auto _ : state)
-    {
-        for (int start = 0; start < frames; start += vell::maxChunkFrames)
-        {
-            const int n = std::min (vell::maxChunkFrames, frames - start);
-            chunk.count = n;
-            std::copy (input.begin() + 2 * start, input.begin() + 2 * (start + n), chunk.samples);
-            engine->process (chunk, chunk, false, vell::analyserModeNone);
-            benchmark::DoNotOptimize (chunk.samples[0]);
-        }
-    }
-    state.counters["cpu_s_per_audio_s"] = benchmark::Counter (1.0, benchmark::Counter::kIsIterationInvariantRate
-                                                                        | benchmark::Counter::kInvert);
+    vellbench::runEngineSecond (state, *engine, rate, vell::analyserModeNone, 1);
 }
 BENCHMARK (bandsStereo48k)
     ->ArgNames ({ "quality", "dynamic" })
