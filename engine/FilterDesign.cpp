@@ -13,6 +13,9 @@ constexpr double pi = 3.141592653589793;
 constexpr double twoPi = 6.283185307179586;
 constexpr double piSquared = 9.869604401089358;
 
+// Bell gains nearer unity than this are designed as the neutral band.
+constexpr double nearUnityBellGain = 1.0e-6;
+
 // ln 10 / 20: decibels to a natural-log exponent.
 constexpr double decibelsToNepers = 0.1151292546497023;
 
@@ -28,7 +31,12 @@ double limitFrequency (double f, double highest = maxDesignFrequency) noexcept
 void designMatchedBell (Biquad& s, double f, double q, double gain) noexcept
 {
     s = Biquad();
-    if (! (gain > 0.0 && q > 0.0) || gain == 1.0 || ! std::isfinite (gain) || ! std::isfinite (q))
+    // The closed form divides by g − 1: within a millionth of unity its own
+    // rounding is as large as the bell (and nearer still the coefficients
+    // turn into not-a-numbers that the filters would keep), while such a bell
+    // differs from none by less than 0.00001 dB.
+    if (! (gain > 0.0 && q > 0.0) || std::abs (gain - 1.0) < nearUnityBellGain || ! std::isfinite (gain)
+        || ! std::isfinite (q))
     {
         s.b0 = 0.0; // D = 0: the band leaves the signal alone
         return;

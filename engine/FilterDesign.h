@@ -44,9 +44,9 @@ struct AnalogSectionList
     boost magnitude gain (gain ≠ 1): 1 + (gain − 1)·D is the bell, with gain
     1 at DC, exactly gain at the centre and, at the Nyquist frequency, the
     magnitude the analog bell has there. Writes the whole section (state
-    cleared). f is limited to minDesignFrequency..maxBellFrequency. A gain of
-    exactly 1, a gain or Q that is not positive, or a value that is not a
-    number has no bell: D is then zero (the neutral band). */
+    cleared). f is limited to minDesignFrequency..maxBellFrequency. A gain
+    within a millionth of 1, a gain or Q that is not positive, or a value that
+    is not a number has no bell: D is then zero (the neutral band). */
 void designMatchedBell (Biquad& section, double f, double q, double gain) noexcept;
 
 /** Bilinear transform of an analog prototype whose 1 rad/s is placed exactly

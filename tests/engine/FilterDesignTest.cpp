@@ -111,7 +111,9 @@ TEST (MatchedBell, ExactAtCentreDcAndNyquist)
 
 // Centres beyond a quarter of the rate are designed at the quarter (the
 // callers' own limit; the closed form fails well before the Nyquist
-// frequency), and arguments without a bell give the neutral band D = 0.
+// frequency), and arguments without a bell give the neutral band D = 0. So
+// do gains a rounding away from unity, where the closed form's coefficients
+// are not-a-numbers.
 TEST (MatchedBell, LimitedCentreAndNeutralForInvalidArguments)
 {
     Biquad atQuarter, beyond;
@@ -126,7 +128,9 @@ TEST (MatchedBell, LimitedCentreAndNeutralForInvalidArguments)
     const double nan = std::nan ("");
     struct Case { double q, gain; };
     for (const Case c : { Case { 1.0, 1.0 }, Case { 1.0, 0.0 }, Case { 1.0, -2.0 }, Case { 0.0, 2.0 },
-                          Case { nan, 2.0 }, Case { 1.0, nan }, Case { 1.0, INFINITY } })
+                          Case { nan, 2.0 }, Case { 1.0, nan }, Case { 1.0, INFINITY },
+                          Case { 6.0, 1.0000000000000004 }, Case { 40.0, 1.0 + 1e-14 },
+                          Case { 40.0, 1.0 - 1e-14 }, Case { 1.0, 1.0 - 1e-7 } })
     {
         Biquad d;
         designMatchedBell (d, 0.1, c.q, c.gain);
