@@ -237,11 +237,15 @@ TEST (ProcessorResponse, ABandGainAutomatedMidStreamDoesNotClick)
     {
         if (start == 24064) // mid-stream, mid-block for the chunk poll
             setPlain (p, bandParam (0, paramBandGain), 18.0);
+        // 48000 is no multiple of 256: the last block is a short one, never
+        // a read or write past the end of the signals.
+        const int n = std::min (256, input.getNumSamples() - start);
+        block.setSize (2, n, false, false, true);
         for (int ch = 0; ch < 2; ++ch)
-            block.copyFrom (ch, 0, input, ch, start, 256);
+            block.copyFrom (ch, 0, input, ch, start, n);
         p.processBlock (block, midi);
         for (int ch = 0; ch < 2; ++ch)
-            output.copyFrom (ch, start, block, ch, 0, 256);
+            output.copyFrom (ch, start, block, ch, 0, n);
     }
 
     // The largest step a clean tone of the final level could make.
