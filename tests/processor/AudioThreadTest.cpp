@@ -139,3 +139,45 @@ TEST (AudioThread, RandomAutomationOfEveryParameterKeepsTheOutputFiniteAndBounde
     for (juce::int64 seed : { 20240607, 3, 15 })
         EXPECT_LT (peakUnderRandomAutomation (seed, [] (QuellwoodLabsTemplateAudioProcessor&) {}), boundedPeak) << seed;
 }
+
+// The host's own entries on its audio thread: automation through the host
+// parameter objects (the front end's try-lock, the pending-change sweep),
+// double-precision blocks and blocks the host bypasses, on every layout.
+TEST (AudioThread, HostAutomationAndEveryBlockKindAllocateNothing)
+{
+    for (int channels : { 2, 1 })
+    {
+        SCOPED_TRACE (testing::Message() << channels << " channels");
+        QuellwoodLabsTemplateAudioProcessor p;
+        ASSERT_TRUE (arrange (p, channels, true));
+        p.prepareToPlay (48000.0, 256);
+
+        auto block = noise (channels * 2, 256, 0.3f);
+        juce::AudioBuffer<double> doubleBlock (channels * 2, 256);
+        for (int ch = 0; ch < doubleBlock.getNumChannels(); ++ch)
+            for (int i = 0; i < 256; ++i)
+                doubleBlock.setSample (ch, i, block.getSample (ch, i));
+        juce::MidiBuffer midi;
+        p.processBlock (block, midi); // warm-up: the first sweep applies "Default"
+
+        auto& hostParams = p.getParameters();
+        juce::Random random (5);
+        for (int round = 0; round < 40; ++round)
+        {
+            long counted;
+            {
+                const ScopedAllocationCounter counter;
+                for (int k = 0; k < 4; ++k)
+                    hostParams[random.nextInt (hostParams.size())]->setValue (random.nextFloat());
+                switch (round % 3)
+                {
+                    case 0:  p.processBlock (block, midi); break;
+                    case 1:  p.processBlock (doubleBlock, midi); break;
+                    default: p.processBlockBypassed (block, midi); break;
+                }
+                counted = counter.count();
+            }
+            EXPECT_EQ (counted, 0) << "round " << round;
+        }
+    }
+}
