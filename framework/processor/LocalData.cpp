@@ -1,5 +1,7 @@
 #include "framework/processor/LocalData.h"
 
+#include "framework/processor/StateChunk.h"
+
 #include <map>
 #include <mutex>
 #include <string>
@@ -22,6 +24,11 @@ namespace
     // tens of kilobytes); a larger file is not one of ours and is not read.
     constexpr juce::int64 maxConfigFileSize = 32 * 1024 * 1024;
 
+    // Our documents nest three or four levels, other plug-ins' elements a few
+    // more; the parser recurses once per level, so a file nested without
+    // bound would overflow the reading thread's stack.
+    constexpr int maxConfigDepth = 256;
+
     // How long a writer waits for another process to finish its write.
     constexpr int interProcessWaitMs = 5000;
 
@@ -39,6 +46,9 @@ namespace
         // Our files never carry a document type; one that does could make
         // the parser fetch other files or expand entities without bound.
         if (text.containsIgnoreCase ("<!DOCTYPE") || text.containsIgnoreCase ("<!ENTITY"))
+            return {};
+
+        if (StateChunk::scanMarkup (text, maxConfigDepth).deepest > maxConfigDepth)
             return {};
 
         return juce::parseXML (text);

@@ -243,3 +243,32 @@ TEST_F (SharedSettings, TwoThreadsWritingDifferentKeysLoseNothing)
         EXPECT_EQ (doc->getChildByName (group)->getStringAttribute ("count"), juce::String (rounds - 1)) << group;
     }
 }
+
+// A settings file nested far deeper than any we write (a damaged or hostile
+// file) would take the recursive parser down with the thread's stack; it is
+// no document, like any other file that does not parse.
+TEST_F (SharedSettings, FileNestedWithoutBoundIsNoDocument)
+{
+    const int levels = 200000;
+    juce::String deep;
+    deep.preallocateBytes ((size_t) levels * 7 + 64);
+    deep << "<QuellwoodLabs><rendering always_highest_quality=\"yes\"/>";
+    for (int i = 0; i < levels; ++i)
+        deep << "<a>";
+    for (int i = 0; i < levels; ++i)
+        deep << "</a>";
+    deep << "</QuellwoodLabs>";
+
+    // Cut short too, so that the salvage of a truncated file parses it again.
+    const juce::String truncated = deep.substring (0, deep.length() / 2) + "<preset/></preset>";
+
+    for (const auto& text : { deep, truncated })
+    {
+        writeFile ("ZMK Vell.conf", text);
+        EXPECT_EQ (parseConfigFile (juce::File (getLocalDataFile ("ZMK Vell.conf")), true), nullptr);
+
+        GlobalSettings settings ("ZMK Vell.conf");
+        juce::String value;
+        EXPECT_FALSE (settings.getValue ("rendering", "always_highest_quality", value));
+    }
+}
