@@ -15,6 +15,12 @@ namespace vell
 template <int Channels>
 void EngineVariant<Channels>::prepare (double sampleRate)
 {
+    // A host that has not prepared yet reports a rate of 0; that (or a rate
+    // that is not a finite number of at least 1 Hz) would turn the
+    // rate-dependent coefficients into not-a-numbers, so the initial rate
+    // stands in until a real one arrives.
+    if (! (sampleRate >= 1.0) || ! std::isfinite (sampleRate))
+        sampleRate = initialSampleRate;
     settings.sampleRate = sampleRate;
 
     // The host is always told the latency of the "Precise" chain, so a change

@@ -39,6 +39,10 @@ public:
     uint32_t reportedOversamplerLatency = 0; // Lchain of the "Precise" factor at this rate
     FrequencyGrid displayPointGrid;          // the analyser's display frequencies, oversampled rate
 
+    /** The rate the engine starts at, also used for a rate that is not a
+        finite number of at least 1 Hz. */
+    static constexpr double initialSampleRate = 44100.0;
+
     /** Rate-dependent set-up for the current quality (see DspEngine::prepare). */
     void prepare (double sampleRate);
 
@@ -124,7 +128,9 @@ public:
     DelayLine monoLatencyPad { 1 };
 
     /** Chooses the factors for the rate and the current quality, sizes every
-        delay and recomputes the rate-dependent coefficients of both variants. */
+        delay and recomputes the rate-dependent coefficients of both variants.
+        A rate below 1 Hz or not a finite number (0 before the host prepares)
+        is taken as the initial 44100 Hz. */
     void prepare (double sampleRate);
 
     /** Clears all signal history of both variants and the engine's lines. */

@@ -520,6 +520,31 @@ TEST (DspEngineGuard, CorruptChunksAreSilencedOnEveryBus)
     EXPECT_EQ (x[10 + d.engine.latencySamples()], 99999.0);
 }
 
+// Before the host prepares, its rate reads 0; such a rate (or one that is not
+// a finite number of at least 1 Hz) runs the engine as at its initial
+// 44100 Hz rather than filling the filters with not-a-numbers.
+TEST (DspEngineGuard, UnusableRatesRunAsTheInitialRate)
+{
+    const double rates[] = { 0.0, -48000.0, 1.0e-320, std::nan (""), HUGE_VAL };
+    const auto in = noise (2000, 23);
+    for (int quality = 0; quality <= 2; ++quality)
+    {
+        EngineDriver reference (44100.0, quality);
+        auto expected = in, expectedR = in;
+        reference.processStereoBlock (expected.data(), expectedR.data(), static_cast<int> (in.size()));
+
+        for (double rate : rates)
+        {
+            EngineDriver d (44100.0, quality);
+            d.prepareToPlay (rate);
+            EXPECT_EQ (d.engine.latencySamples(), reference.engine.latencySamples()) << rate;
+            auto out = in, outR = in;
+            d.processStereoBlock (out.data(), outR.data(), static_cast<int> (in.size()));
+            EXPECT_TRUE (out == expected) << rate << " quality " << quality; // exact, and false for a NaN
+        }
+    }
+}
+
 TEST (DspEngineGuard, CountsBeyondTheChunkAreLimited)
 {
     EngineDriver d (44100.0, 1);
