@@ -23,14 +23,17 @@ size_t roundedCapacity (uint32_t elements) noexcept
 }
 } // namespace
 
-void DelayLine::reserve (uint32_t elements)
+bool DelayLine::reserve (uint32_t elements)
 {
     if (elements <= capacity)
-        return;
+        return true;
 
     const size_t newCapacity = roundedCapacity (elements);
     const size_t frame = static_cast<size_t> (channels);
     auto* newBuffer = static_cast<double*> (std::aligned_alloc (16, newCapacity * frame * sizeof (double)));
+    if (newBuffer == nullptr)
+        return false; // out of memory: the line keeps what it has
+
     std::memset (newBuffer, 0, newCapacity * frame * sizeof (double));
 
     // Oldest element first, so the line plays on exactly as before.
@@ -44,15 +47,21 @@ void DelayLine::reserve (uint32_t elements)
     buffer = newBuffer;
     capacity = static_cast<uint32_t> (newCapacity);
     writeIndex = 0;
+    return true;
 }
 
 void DelayLine::setLength (uint32_t base, double a, double b)
 {
-    const uint32_t newLength = static_cast<uint32_t> (std::ceil (a * b)) + base;
+    uint32_t newLength = static_cast<uint32_t> (std::ceil (a * b)) + base;
     if (newLength == length)
         return;
 
-    reserve (newLength);
+    // Without memory for the longer line it stays as long as its storage
+    // allows: a shorter delay, never a write past the buffer.
+    if (! reserve (newLength))
+        newLength = capacity;
+    if (newLength == length)
+        return;
     if (newLength == 0)
     {
         length = writeIndex = 0;

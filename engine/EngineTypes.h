@@ -91,8 +91,8 @@ public:
     /** Makes room for lengths up to `elements` without a later allocation
         (contents and length stay). A prepare reserves the longest length any
         quality can ask for at its rate, so a quality change while audio runs
-        only moves samples. */
-    void reserve (uint32_t elements);
+        only moves samples. False when memory ran out (the line is unchanged). */
+    bool reserve (uint32_t elements);
 
     /** Delays `elements` frames in place by exactly getLength() frames. */
     void process (double* data, int elements) noexcept;

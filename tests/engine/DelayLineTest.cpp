@@ -1,6 +1,7 @@
 #include "engine/EngineTypes.h"
 
 #include <gtest/gtest.h>
+#include <fstream>
 #include <vector>
 
 namespace
@@ -113,6 +114,30 @@ TEST (DelayLine, ReservingRoomLeavesARunningLineAsItWas)
         EXPECT_EQ (line.getLength(), 5u);
         EXPECT_EQ (left (feedRamp (line, 8, 7), channels), (std::vector<double> { 3, 4, 5, 6, 7, 8, 9 }));
     }
+}
+
+// A length no memory can hold (here 64 GiB) leaves the line as long as its
+// storage allows and still running, never writing past its buffer.
+TEST (DelayLine, ALengthBeyondMemoryKeepsTheLineItHas)
+{
+    // Where the kernel grants any allocation, the buffer would be handed out
+    // and then touched in full; only the refusing modes can show the case.
+    if (std::ifstream overcommit ("/proc/sys/vm/overcommit_memory"); overcommit)
+    {
+        int mode = 0;
+        overcommit >> mode;
+        if (mode == 1)
+            GTEST_SKIP() << "the kernel grants every allocation here";
+    }
+
+    DelayLine line (2);
+    line.setLength (5);
+    feedRamp (line, 1, 7);
+    EXPECT_FALSE (line.reserve (0xF0000000u));
+    line.setLength (0xF0000000u);
+    EXPECT_GE (line.getLength(), 5u);
+    EXPECT_LT (line.getLength(), 1000u);
+    feedRamp (line, 8, 2000);
 }
 
 TEST (DelayLine, ClearZeroesHistoryAndKeepsLength)
