@@ -186,39 +186,30 @@ void solveMixedBands (BandFilterBank<Section>& bank, const int* mixed, int numMi
 }
 
 #if defined(__SSE2__)
-/** Both channels in the two lanes: the same operations in the same order as
-    the generic form, the per-channel choice between the two forms made by
-    lane masks. */
-template <>
-void solveMixedBands (BandFilterBank<StereoBiquad>& bank, const int* mixed, int numMixed,
-                      const bool (*boosting)[2], const double* x, double* y, const BandGainTable<2>& table,
-                      int count) noexcept
+namespace
 {
-    struct Lanes
-    {
-        __m128d boost; // all ones in a lane where the band feeds forward
-        __m128d b0, b1, b2, a1, a2, x1, x2, y1, y2;
-        const double* gain;
-    };
-    Lanes bands[numEqBands];
-    for (int k = 0; k < numMixed; ++k)
-    {
-        const int b = mixed[k];
-        const auto& s = bank.sectionsA[b];
-        auto& l = bands[k];
-        l.boost = _mm_castsi128_pd (_mm_set_epi64x (boosting[b][1] ? -1 : 0, boosting[b][0] ? -1 : 0));
-        l.b0 = _mm_set1_pd (s.b0); l.b1 = _mm_set1_pd (s.b1); l.b2 = _mm_set1_pd (s.b2);
-        l.a1 = _mm_set1_pd (s.a1); l.a2 = _mm_set1_pd (s.a2);
-        l.x1 = _mm_load_pd (s.x1); l.x2 = _mm_load_pd (s.x2);
-        l.y1 = _mm_load_pd (s.y1); l.y2 = _mm_load_pd (s.y2);
-        l.gain = table.gain[b];
-    }
+/** One mixed band of the two-channel solve: coefficients and state in lanes. */
+struct MixedLanes
+{
+    __m128d boost; // all ones in a lane where the band feeds forward
+    __m128d b0, b1, b2, a1, a2, x1, x2, y1, y2;
+    const double* gain;
+};
 
-    const __m128d one = _mm_set1_pd (1.0), zero = _mm_setzero_pd();
+/** The frames of the two-channel solve. The recursion runs out(t−1) → in →
+    y_k → state part → acc → out(t), so every lane choice on it is made from
+    values ready earlier: acc grows by select (boost, b0·u + s, −s), and
+    a − s equals a + (−s) exactly. Without feed-forward lanes (both channels
+    of every mixed band in the feedback path) no choice is made at all. */
+template <bool forwardLanes>
+void solveStereoFrames (MixedLanes* bands, int numMixed, const double* x, double* y, const double* w,
+                        int count) noexcept
+{
+    const __m128d one = _mm_set1_pd (1.0), zero = _mm_setzero_pd(), signBit = _mm_set1_pd (-0.0);
     for (int t = 0; t < count; ++t)
     {
         const __m128d xt = _mm_loadu_pd (x + 2 * t);
-        const __m128d wt = _mm_load_pd (table.gain[4] + 2 * t);
+        const __m128d wt = _mm_load_pd (w + 2 * t);
         __m128d acc = _mm_loadu_pd (y + 2 * t);
         __m128d sumC = zero;
         __m128d input[numEqBands], state[numEqBands];
@@ -230,28 +221,69 @@ void solveMixedBands (BandFilterBank<StereoBiquad>& bank, const int* mixed, int 
             sp = _mm_add_pd (sp, _mm_mul_pd (l.b1, l.x1));
             sp = _mm_add_pd (sp, _mm_mul_pd (l.a1, l.y1));
             state[k] = sp;
-            const __m128d forward = _mm_mul_pd (_mm_sub_pd (gt, wt), xt);
             const __m128d cb = _mm_sub_pd (_mm_div_pd (wt, gt), one);
-            input[k] = _mm_or_pd (_mm_and_pd (l.boost, forward), _mm_andnot_pd (l.boost, cb));
-            // acc += b0·u + s where it feeds forward, acc −= s where it cuts.
-            const __m128d added = _mm_add_pd (_mm_mul_pd (l.b0, forward), sp);
-            acc = _mm_or_pd (_mm_and_pd (l.boost, _mm_add_pd (acc, added)),
-                             _mm_andnot_pd (l.boost, _mm_sub_pd (acc, sp)));
-            sumC = _mm_or_pd (_mm_and_pd (l.boost, sumC),
-                              _mm_andnot_pd (l.boost, _mm_add_pd (sumC, _mm_mul_pd (cb, l.b0))));
+            if constexpr (forwardLanes)
+            {
+                const __m128d forward = _mm_mul_pd (_mm_sub_pd (gt, wt), xt);
+                input[k] = _mm_or_pd (_mm_and_pd (l.boost, forward), _mm_andnot_pd (l.boost, cb));
+                // acc += b0·u + s where it feeds forward, acc −= s where it cuts.
+                const __m128d added = _mm_add_pd (_mm_mul_pd (l.b0, forward), sp);
+                acc = _mm_add_pd (acc, _mm_or_pd (_mm_and_pd (l.boost, added),
+                                                  _mm_andnot_pd (l.boost, _mm_xor_pd (sp, signBit))));
+                sumC = _mm_or_pd (_mm_and_pd (l.boost, sumC),
+                                  _mm_andnot_pd (l.boost, _mm_add_pd (sumC, _mm_mul_pd (cb, l.b0))));
+            }
+            else
+            {
+                input[k] = cb;
+                acc = _mm_sub_pd (acc, sp);
+                sumC = _mm_add_pd (sumC, _mm_mul_pd (cb, l.b0));
+            }
         }
         const __m128d out = _mm_mul_pd (acc, _mm_div_pd (one, _mm_add_pd (one, sumC)));
         for (int k = 0; k < numMixed; ++k)
         {
             auto& l = bands[k];
-            const __m128d in = _mm_or_pd (_mm_and_pd (l.boost, input[k]),
-                                          _mm_andnot_pd (l.boost, _mm_mul_pd (input[k], out)));
+            __m128d in = _mm_mul_pd (input[k], out);
+            if constexpr (forwardLanes)
+                in = _mm_or_pd (_mm_and_pd (l.boost, input[k]), _mm_andnot_pd (l.boost, in));
             const __m128d yk = _mm_add_pd (_mm_mul_pd (l.b0, in), state[k]);
             l.x2 = l.x1; l.x1 = in;
             l.y2 = l.y1; l.y1 = yk;
         }
         _mm_storeu_pd (y + 2 * t, out);
     }
+}
+} // namespace
+
+/** Both channels in the two lanes: the same operations in the same order as
+    the generic form, the per-channel choice between the two forms made by
+    lane masks. */
+template <>
+void solveMixedBands (BandFilterBank<StereoBiquad>& bank, const int* mixed, int numMixed,
+                      const bool (*boosting)[2], const double* x, double* y, const BandGainTable<2>& table,
+                      int count) noexcept
+{
+    MixedLanes bands[numEqBands];
+    bool forwardLanes = false;
+    for (int k = 0; k < numMixed; ++k)
+    {
+        const int b = mixed[k];
+        const auto& s = bank.sectionsA[b];
+        auto& l = bands[k];
+        forwardLanes = forwardLanes || boosting[b][0] || boosting[b][1];
+        l.boost = _mm_castsi128_pd (_mm_set_epi64x (boosting[b][1] ? -1 : 0, boosting[b][0] ? -1 : 0));
+        l.b0 = _mm_set1_pd (s.b0); l.b1 = _mm_set1_pd (s.b1); l.b2 = _mm_set1_pd (s.b2);
+        l.a1 = _mm_set1_pd (s.a1); l.a2 = _mm_set1_pd (s.a2);
+        l.x1 = _mm_load_pd (s.x1); l.x2 = _mm_load_pd (s.x2);
+        l.y1 = _mm_load_pd (s.y1); l.y2 = _mm_load_pd (s.y2);
+        l.gain = table.gain[b];
+    }
+
+    if (forwardLanes)
+        solveStereoFrames<true> (bands, numMixed, x, y, table.gain[4], count);
+    else
+        solveStereoFrames<false> (bands, numMixed, x, y, table.gain[4], count);
 
     for (int k = 0; k < numMixed; ++k)
     {
