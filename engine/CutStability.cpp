@@ -2,6 +2,10 @@
 
 #include <cmath>
 
+#if defined(__SSE2__)
+ #include <emmintrin.h>
+#endif
+
 namespace vell
 {
 
@@ -180,6 +184,82 @@ double rememberedScale (JointCutMemo& memo, const CutBand* bands, int count) noe
     }
     return memo.alpha;
 }
+
+/** The frame of the largest w/g of each mixed band on each channel, as the
+    gains (w, g) of that frame. */
+template <int C>
+struct LargestCut
+{
+    double w[numEqBands][C], g[numEqBands][C];
+};
+
+/** Each (band, channel) scans its frames in order and keeps the frame of the
+    largest w/g, compared by cross products (the gains are positive): one
+    division per band instead of one per frame. Every scan is a chain of
+    dependent comparisons, so all of them advance in the same frame loop
+    (both channels of a band in the two lanes where there are two), each with
+    its own comparisons in its own order. */
+template <int C>
+void findLargestCuts (LargestCut<C>& largest, const int* mixed, int numMixed, const BandGainTable<C>& table,
+                      int count) noexcept
+{
+    const double* w = table.gain[numEqBands];
+#if defined(__SSE2__)
+    if constexpr (C == 2)
+    {
+        __m128d wLargest[numEqBands], gLargest[numEqBands];
+        const double* g[numEqBands];
+        for (int k = 0; k < numMixed; ++k)
+        {
+            g[k] = table.gain[mixed[k]];
+            wLargest[k] = _mm_load_pd (w);
+            gLargest[k] = _mm_load_pd (g[k]);
+        }
+        for (int t = 1; t < count; ++t)
+        {
+            const __m128d wt = _mm_load_pd (w + 2 * t);
+            for (int k = 0; k < numMixed; ++k)
+            {
+                const __m128d gt = _mm_load_pd (g[k] + 2 * t);
+                const __m128d larger = _mm_cmpgt_pd (_mm_mul_pd (wt, gLargest[k]), _mm_mul_pd (wLargest[k], gt));
+                wLargest[k] = _mm_or_pd (_mm_and_pd (larger, wt), _mm_andnot_pd (larger, wLargest[k]));
+                gLargest[k] = _mm_or_pd (_mm_and_pd (larger, gt), _mm_andnot_pd (larger, gLargest[k]));
+            }
+        }
+        for (int k = 0; k < numMixed; ++k)
+        {
+            _mm_storeu_pd (largest.w[k], wLargest[k]);
+            _mm_storeu_pd (largest.g[k], gLargest[k]);
+        }
+        return;
+    }
+#endif
+    double wLargest[numEqBands][C], gLargest[numEqBands][C];
+    for (int k = 0; k < numMixed; ++k)
+        for (int ch = 0; ch < C; ++ch)
+        {
+            wLargest[k][ch] = w[ch];
+            gLargest[k][ch] = table.gain[mixed[k]][ch];
+        }
+    for (int t = 1; t < count; ++t)
+        for (int k = 0; k < numMixed; ++k)
+        {
+            const double* g = table.gain[mixed[k]];
+            for (int ch = 0; ch < C; ++ch)
+            {
+                const double wt = w[t * C + ch], gt = g[t * C + ch];
+                const bool larger = wt * gLargest[k][ch] > wLargest[k][ch] * gt;
+                wLargest[k][ch] = larger ? wt : wLargest[k][ch];
+                gLargest[k][ch] = larger ? gt : gLargest[k][ch];
+            }
+        }
+    for (int k = 0; k < numMixed; ++k)
+        for (int ch = 0; ch < C; ++ch)
+        {
+            largest.w[k][ch] = wLargest[k][ch];
+            largest.g[k][ch] = gLargest[k][ch];
+        }
+}
 } // namespace
 
 template <typename Section>
@@ -205,6 +285,10 @@ const BandGainTable<Section::channels>& limitJointCut (BandFilterBank<Section>& 
     constexpr int C = Section::channels;
     const double* w = table.gain[numEqBands];
 
+    // Every (band, channel) scan at once: a boosting channel's is not used.
+    LargestCut<C> largest;
+    findLargestCuts (largest, mixed, numMixed, table, count);
+
     double alpha[C];
     bool anyLimited = false;
     CutBand previous[numEqBands];
@@ -224,20 +308,8 @@ const BandGainTable<Section::channels>& limitJointCut (BandFilterBank<Section>& 
         for (int k = 0; k < numMixed; ++k)
         {
             const int b = mixed[k];
-            if (boosting[b][ch])
-                continue;
-            // The frame of the largest w/g, compared by cross products (the
-            // gains are positive): one division per band instead of one per frame.
-            const double* g = table.gain[b];
-            double wLargest = w[ch], gLargest = g[ch];
-            for (int t = 1; t < count; ++t)
-            {
-                const double wt = w[t * C + ch], gt = g[t * C + ch];
-                const bool larger = wt * gLargest > wLargest * gt;
-                wLargest = larger ? wt : wLargest;
-                gLargest = larger ? gt : gLargest;
-            }
-            bands[n++] = cutBand (bank.sectionsA[b], wLargest / gLargest - 1.0);
+            if (! boosting[b][ch])
+                bands[n++] = cutBand (bank.sectionsA[b], largest.w[k][ch] / largest.g[k][ch] - 1.0);
         }
 
         // Linked channels carry the same gains: test once.
