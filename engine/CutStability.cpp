@@ -193,6 +193,39 @@ struct LargestCut
     double w[numEqBands][C], g[numEqBands][C];
 };
 
+#if defined(__SSE2__)
+/** Two channels: both scans of a band in the two lanes, n bands side by side. */
+template <int n>
+void scanStereo (LargestCut<2>& largest, const int* mixed, const BandGainTable<2>& table, int count) noexcept
+{
+    const double* w = table.gain[numEqBands];
+    __m128d wLargest[n], gLargest[n];
+    const double* g[n];
+    for (int k = 0; k < n; ++k)
+    {
+        g[k] = table.gain[mixed[k]];
+        wLargest[k] = _mm_load_pd (w);
+        gLargest[k] = _mm_load_pd (g[k]);
+    }
+    for (int t = 1; t < count; ++t)
+    {
+        const __m128d wt = _mm_load_pd (w + 2 * t);
+        for (int k = 0; k < n; ++k)
+        {
+            const __m128d gt = _mm_load_pd (g[k] + 2 * t);
+            const __m128d larger = _mm_cmpgt_pd (_mm_mul_pd (wt, gLargest[k]), _mm_mul_pd (wLargest[k], gt));
+            wLargest[k] = _mm_or_pd (_mm_and_pd (larger, wt), _mm_andnot_pd (larger, wLargest[k]));
+            gLargest[k] = _mm_or_pd (_mm_and_pd (larger, gt), _mm_andnot_pd (larger, gLargest[k]));
+        }
+    }
+    for (int k = 0; k < n; ++k)
+    {
+        _mm_storeu_pd (largest.w[k], wLargest[k]);
+        _mm_storeu_pd (largest.g[k], gLargest[k]);
+    }
+}
+#endif
+
 /** Each (band, channel) scans its frames in order and keeps the frame of the
     largest w/g, compared by cross products (the gains are positive): one
     division per band instead of one per frame. Every scan is a chain of
@@ -207,31 +240,15 @@ void findLargestCuts (LargestCut<C>& largest, const int* mixed, int numMixed, co
 #if defined(__SSE2__)
     if constexpr (C == 2)
     {
-        __m128d wLargest[numEqBands], gLargest[numEqBands];
-        const double* g[numEqBands];
-        for (int k = 0; k < numMixed; ++k)
+        // A fixed number of bands keeps every scan's pair in registers.
+        switch (numMixed)
         {
-            g[k] = table.gain[mixed[k]];
-            wLargest[k] = _mm_load_pd (w);
-            gLargest[k] = _mm_load_pd (g[k]);
+            case 1: return scanStereo<1> (largest, mixed, table, count);
+            case 2: return scanStereo<2> (largest, mixed, table, count);
+            case 3: return scanStereo<3> (largest, mixed, table, count);
+            case 4: return scanStereo<4> (largest, mixed, table, count);
+            default: return;
         }
-        for (int t = 1; t < count; ++t)
-        {
-            const __m128d wt = _mm_load_pd (w + 2 * t);
-            for (int k = 0; k < numMixed; ++k)
-            {
-                const __m128d gt = _mm_load_pd (g[k] + 2 * t);
-                const __m128d larger = _mm_cmpgt_pd (_mm_mul_pd (wt, gLargest[k]), _mm_mul_pd (wLargest[k], gt));
-                wLargest[k] = _mm_or_pd (_mm_and_pd (larger, wt), _mm_andnot_pd (larger, wLargest[k]));
-                gLargest[k] = _mm_or_pd (_mm_and_pd (larger, gt), _mm_andnot_pd (larger, gLargest[k]));
-            }
-        }
-        for (int k = 0; k < numMixed; ++k)
-        {
-            _mm_storeu_pd (largest.w[k], wLargest[k]);
-            _mm_storeu_pd (largest.g[k], gLargest[k]);
-        }
-        return;
     }
 #endif
     double wLargest[numEqBands][C], gLargest[numEqBands][C];
@@ -285,6 +302,19 @@ const BandGainTable<Section::channels>& limitJointCut (BandFilterBank<Section>& 
     constexpr int C = Section::channels;
     const double* w = table.gain[numEqBands];
 
+    // One band alone in the feedback path is always stable.
+    int inFeedback[C];
+    bool anyTested = false;
+    for (int ch = 0; ch < C; ++ch)
+    {
+        inFeedback[ch] = 0;
+        for (int k = 0; k < numMixed; ++k)
+            inFeedback[ch] += boosting[mixed[k]][ch] ? 0 : 1;
+        anyTested = anyTested || inFeedback[ch] >= 2;
+    }
+    if (! anyTested)
+        return table;
+
     // Every (band, channel) scan at once: a boosting channel's is not used.
     LargestCut<C> largest;
     findLargestCuts (largest, mixed, numMixed, table, count);
@@ -296,10 +326,7 @@ const BandGainTable<Section::channels>& limitJointCut (BandFilterBank<Section>& 
     for (int ch = 0; ch < C; ++ch)
     {
         alpha[ch] = 1.0;
-        int inFeedback = 0;
-        for (int k = 0; k < numMixed; ++k)
-            inFeedback += boosting[mixed[k]][ch] ? 0 : 1;
-        if (inFeedback < 2)
+        if (inFeedback[ch] < 2)
             continue;
 
         // The channel's feedback set at the largest c_b of the call.
