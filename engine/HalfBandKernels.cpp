@@ -7,6 +7,12 @@
  #include <immintrin.h>
 #endif
 
+// The wider sets are built with g++'s per-region target pragmas, which other
+// compilers do not honour; those stay with the baseline.
+#if VELL_X86_KERNELS && defined(__GNUC__) && ! defined(__clang__)
+ #define VELL_WIDE_KERNELS 1
+#endif
+
 namespace vell
 {
 namespace halfband
@@ -15,13 +21,16 @@ namespace halfband
 using BranchFn = void (*) (const double*, int, const double*, int, int, double, int,
                            const double*, double*, bool) noexcept;
 
-// Every kernel computes four neighbouring outputs at once, in steps of up to
-// eight taps (the padded branch length is a multiple of 16).
+// Every kernel computes a group of neighbouring outputs at once, in steps of
+// up to eight taps: it reads the branch rounded up to its step, which stays
+// within the padding (a multiple of 16 taps, zeros past the branch).
 
 namespace portable
 {
+constexpr int groupOutputs = 4;
+
 template <int C>
-inline void dotLanes4 (const double* a, const double* b, int taps, double (*lanes)[2]) noexcept
+inline void dotLanes (const double* a, const double* b, int taps, double (*lanes)[2]) noexcept
 {
     for (int j = 0; j < 4; ++j)
     {
@@ -40,6 +49,8 @@ inline void dotLanes4 (const double* a, const double* b, int taps, double (*lane
 #if VELL_X86_KERNELS
 namespace sse2
 {
+constexpr int groupOutputs = 4;
+
 inline __m128d madd (__m128d acc, __m128d a, __m128d b) noexcept { return _mm_add_pd (acc, _mm_mul_pd (a, b)); }
 
 // Pairs: output j reads pair v + 3 − j at tap v. Two taps per step, each with
@@ -47,7 +58,7 @@ inline __m128d madd (__m128d acc, __m128d a, __m128d b) noexcept { return _mm_ad
 // step loads two new pairs and reuses three.
 template <int C>
 inline typename std::enable_if<C == 2>::type
-dotLanes4 (const double* a, const double* b, int taps, double (*lanes)[2]) noexcept
+dotLanes (const double* a, const double* b, int taps, double (*lanes)[2]) noexcept
 {
     __m128d e0 = _mm_setzero_pd(), e1 = e0, e2 = e0, e3 = e0;
     __m128d d0 = e0, d1 = e0, d2 = e0, d3 = e0;
@@ -74,7 +85,7 @@ dotLanes4 (const double* a, const double* b, int taps, double (*lanes)[2]) noexc
 // halves with sums of their own; four new vectors loaded, two reused.
 template <int C>
 inline typename std::enable_if<C == 1>::type
-dotLanes4 (const double* a, const double* b, int taps, double (*lanes)[2]) noexcept
+dotLanes (const double* a, const double* b, int taps, double (*lanes)[2]) noexcept
 {
     __m128d e0 = _mm_setzero_pd(), e1 = e0, e2 = e0, e3 = e0;
     __m128d d0 = e0, d1 = e0, d2 = e0, d3 = e0;
@@ -100,6 +111,9 @@ dotLanes4 (const double* a, const double* b, int taps, double (*lanes)[2]) noexc
 #include "engine/HalfBandKernels.inl"
 } // namespace sse2
 
+#endif
+
+#if VELL_WIDE_KERNELS
 #pragma GCC push_options
 #pragma GCC target("avx2,fma")
 // Fused multiply-adds only where written: a contraction the compiler picks
@@ -108,6 +122,8 @@ dotLanes4 (const double* a, const double* b, int taps, double (*lanes)[2]) noexc
 #pragma GCC optimize("fp-contract=off")
 namespace avx2
 {
+constexpr int groupOutputs = 4;
+
 // Lanes 0 and 2 of a four-lane sum hold even indices, 1 and 3 odd ones.
 inline void storeHalves (double* lanes, __m256d s) noexcept
 {
@@ -118,7 +134,7 @@ inline void storeHalves (double* lanes, __m256d s) noexcept
 // in two halves with sums of their own; four new vectors loaded, two reused.
 template <int C>
 inline typename std::enable_if<C == 2>::type
-dotLanes4 (const double* a, const double* b, int taps, double (*lanes)[2]) noexcept
+dotLanes (const double* a, const double* b, int taps, double (*lanes)[2]) noexcept
 {
     __m256d e0 = _mm256_setzero_pd(), e1 = e0, e2 = e0, e3 = e0;
     __m256d d0 = e0, d1 = e0, d2 = e0, d3 = e0;
@@ -148,7 +164,7 @@ dotLanes4 (const double* a, const double* b, int taps, double (*lanes)[2]) noexc
 // halves with sums of their own.
 template <int C>
 inline typename std::enable_if<C == 1>::type
-dotLanes4 (const double* a, const double* b, int taps, double (*lanes)[2]) noexcept
+dotLanes (const double* a, const double* b, int taps, double (*lanes)[2]) noexcept
 {
     __m256d e0 = _mm256_setzero_pd(), e1 = e0, e2 = e0, e3 = e0;
     __m256d d0 = e0, d1 = e0, d2 = e0, d3 = e0;
@@ -173,6 +189,97 @@ dotLanes4 (const double* a, const double* b, int taps, double (*lanes)[2]) noexc
 #include "engine/HalfBandKernels.inl"
 } // namespace avx2
 #pragma GCC pop_options
+
+#pragma GCC push_options
+#pragma GCC target("avx512f,avx2,fma")
+#pragma GCC optimize("fp-contract=off")
+// g++ 12 takes the undefined upper half in its own 512-bit intrinsics for an
+// uninitialised variable.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#pragma GCC diagnostic ignored "-Wuninitialized"
+namespace avx512
+{
+// Sixteen outputs per pass, each with one eight-lane sum: a single chain per
+// output, so the group must be wide enough to keep both multiply-add units
+// busy for the whole latency of one (eight measured a quarter slower), and a
+// block of 32 frames is two whole groups.
+constexpr int groupOutputs = 16;
+static_assert (groupOutputs - 1 <= framesReadBeyondNewest, "the history's spare frames are too few");
+
+// An eight-lane sum holds in its lanes what the four-lane kernels' two sums
+// hold in theirs (pairs: taps 4s, 4s + 1 below, 4s + 2, 4s + 3 above; single
+// samples: taps 8s..8s + 3 below, 8s + 4..8s + 7 above). Adding the halves
+// and then as storeHalves repeats their additions exactly.
+inline void storeHalves (double* lanes, __m512d s) noexcept
+{
+    const __m256d h = _mm256_add_pd (_mm512_castpd512_pd256 (s), _mm512_extractf64x4_pd (s, 1));
+    _mm_storeu_pd (lanes, _mm_add_pd (_mm256_castpd256_pd128 (h), _mm256_extractf128_pd (h, 1)));
+}
+
+// Four taps of both channels per vector: output j reads b[i + 2·(g − 1 − j)].
+// The vector output j reads is the one output j + 4 read a step earlier, so
+// each step loads four new ones and passes the others along.
+template <int C>
+inline typename std::enable_if<C == 2>::type
+dotLanes (const double* a, const double* b, int taps, double (*lanes)[2]) noexcept
+{
+    constexpr int g = groupOutputs;
+    __m512d s[g], v[g];
+#pragma GCC unroll 16
+    for (int j = 0; j < g; ++j)
+        s[j] = _mm512_setzero_pd();
+#pragma GCC unroll 16
+    for (int m = 0; m < g - 4; ++m)
+        v[m] = _mm512_loadu_pd (b + 2 * m);
+    for (int i = 0; i < 2 * taps; i += 8)
+    {
+        // The carried vectors first, so that the four oldest are free by the
+        // time the four new ones are loaded.
+        const __m512d t = _mm512_loadu_pd (a + i);
+#pragma GCC unroll 16
+        for (int m = 0; m < g - 4; ++m)
+            s[g - 1 - m] = _mm512_fmadd_pd (t, v[m], s[g - 1 - m]);
+#pragma GCC unroll 16
+        for (int m = g - 4; m < g; ++m)
+        {
+            v[m] = _mm512_loadu_pd (b + i + 2 * m);
+            s[g - 1 - m] = _mm512_fmadd_pd (t, v[m], s[g - 1 - m]);
+        }
+#pragma GCC unroll 16
+        for (int m = 0; m < g - 4; ++m)
+            v[m] = v[m + 4];
+    }
+#pragma GCC unroll 16
+    for (int j = 0; j < g; ++j)
+        storeHalves (lanes[j], s[j]);
+}
+
+// Eight taps per vector: output j reads b[i + 7 − j].
+template <int C>
+inline typename std::enable_if<C == 1>::type
+dotLanes (const double* a, const double* b, int taps, double (*lanes)[2]) noexcept
+{
+    constexpr int g = groupOutputs;
+    __m512d s[g];
+#pragma GCC unroll 16
+    for (int j = 0; j < g; ++j)
+        s[j] = _mm512_setzero_pd();
+    for (int i = 0; i < taps; i += 8)
+    {
+        const __m512d t = _mm512_loadu_pd (a + i);
+#pragma GCC unroll 16
+        for (int j = 0; j < g; ++j)
+            s[j] = _mm512_fmadd_pd (t, _mm512_loadu_pd (b + i + g - 1 - j), s[j]);
+    }
+#pragma GCC unroll 16
+    for (int j = 0; j < g; ++j)
+        storeHalves (lanes[j], s[j]);
+}
+#include "engine/HalfBandKernels.inl"
+} // namespace avx512
+#pragma GCC diagnostic pop
+#pragma GCC pop_options
 #endif
 
 namespace
@@ -182,32 +289,40 @@ struct KernelSet
     BranchFn mono;
     BranchFn stereo;
     const char* name;
+    int bits;
 };
 
 constexpr KernelSet baselineKernels() noexcept
 {
 #if VELL_X86_KERNELS
-    return { sse2::branchOutputsMono, sse2::branchOutputsStereo, "sse2" };
+    return { sse2::branchOutputsMono, sse2::branchOutputsStereo, "sse2", 128 };
 #else
-    return { portable::branchOutputsMono, portable::branchOutputsStereo, "scalar" };
+    return { portable::branchOutputsMono, portable::branchOutputsStereo, "scalar", 64 };
 #endif
 }
 
-KernelSet widestKernels() noexcept
+// The widest set the processor has, at most maxBits wide. The AVX2 and
+// AVX-512 sets add every lane in the same order, so they give identical
+// samples; the baseline has no fused multiply-add and differs in the last bits.
+KernelSet widestKernels (int maxBits) noexcept
 {
-#if VELL_X86_KERNELS && (defined(__GNUC__) || defined(__clang__))
+#if VELL_WIDE_KERNELS
     __builtin_cpu_init();
-    if (__builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma"))
-        return { avx2::branchOutputsMono, avx2::branchOutputsStereo, "avx2+fma" };
+    if (maxBits >= 512 && __builtin_cpu_supports ("avx512f"))
+        return { avx512::branchOutputsMono, avx512::branchOutputsStereo, "avx512f", 512 };
+    if (maxBits >= 256 && __builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma"))
+        return { avx2::branchOutputsMono, avx2::branchOutputsStereo, "avx2+fma", 256 };
+#else
+    (void) maxBits;
 #endif
     return baselineKernels();
 }
 
 // Starts as the baseline (constant-initialised, so usable by any static
-// initialiser) and is widened before main() runs; the test hook changes it
+// initialiser) and is widened before main() runs; the test hooks change it
 // only between tests.
 KernelSet kernels = baselineKernels();
-const bool widened = (kernels = widestKernels(), true);
+const bool widened = (kernels = widestKernels (512), true);
 } // namespace
 
 template <>
@@ -228,7 +343,13 @@ void branchOutputs<2> (const double* taps, int len, const double* hist, int newe
 
 const char* kernelName() noexcept { return kernels.name; }
 
-void useWidestKernels (bool widest) noexcept { kernels = widest ? widestKernels() : baselineKernels(); }
+void useWidestKernels (bool widest) noexcept { kernels = widest ? widestKernels (512) : baselineKernels(); }
+
+int limitKernelWidth (int bits) noexcept
+{
+    kernels = widestKernels (bits);
+    return kernels.bits;
+}
 
 } // namespace halfband
 } // namespace vell

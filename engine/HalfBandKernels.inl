@@ -1,9 +1,10 @@
 // Kernel loops shared by every instruction set: included by
 // HalfBandKernels.cpp once per set, after it has defined
-//   dotLanes4<C> (a, b, taps, lanes): for four neighbouring outputs at once
-//     (output j's frames start C·(3 − j) doubles after b), the sums of the
+//   groupOutputs: how many neighbouring outputs one pass computes, and
+//   dotLanes<C> (a, b, taps, lanes): for those outputs at once (output j's
+//     frames start C·(groupOutputs − 1 − j) doubles after b), the sums of the
 //     even and of the odd lanes of the dot product of taps·C doubles, so that
-//     every tap and most history values are loaded once for four outputs.
+//     every tap and most history values are loaded once for the group.
 
 template <int C>
 inline void emitOutput (int k, const double* lanes, double centre, const double* mid,
@@ -42,14 +43,15 @@ void branchOutputsImpl (const double* taps, int len, const double* hist, int new
                         double centre, int centreOffset, const double* centreHist,
                         double* output, bool interpolating) noexcept
 {
-    // Always in groups of four, the surplus outputs of the last group being
+    // Always in whole groups, the surplus outputs of the last group being
     // dropped: every output is summed in the same order whatever the call
     // sizes, so splitting a stream differently gives identical samples.
-    for (int k = 0; k < n; k += 4)
+    constexpr int g = groupOutputs;
+    for (int k = 0; k < n; k += g)
     {
-        double lanes[4][2];
-        dotLanes4<C> (taps, hist + (newest - k - 3) * C, len, lanes);
-        for (int j = 0; j < 4 && k + j < n; ++j)
+        double lanes[g][2];
+        dotLanes<C> (taps, hist + (newest - k - (g - 1)) * C, len, lanes);
+        for (int j = 0; j < g && k + j < n; ++j)
             emitOutput<C> (k + j, lanes[j], centre, centreHist + (newest - k - j + centreOffset) * C,
                            output, interpolating);
     }

@@ -11,9 +11,12 @@ namespace vell
 namespace
 {
 constexpr double pi = 3.141592653589793;
-// Room below index 0 for one block of new frames, plus the three frames the
-// kernels' last group of four outputs may read beyond the newest one.
-constexpr int spareFrames = 36;
+// Room below index 0 for one block of new frames, plus the frames the
+// kernels' last group of outputs may read beyond the newest one (a multiple
+// of eight frames, so the history stays 64-byte aligned).
+constexpr int spareFrames = 48;
+static_assert (spareFrames >= HalfBandFir<1>::maxBlock + halfband::framesReadBeyondNewest,
+               "the kernels would read below the history");
 
 int branchLengthFor (int taps) noexcept { return taps / 2 + ((taps / 2) & 1); }
 
@@ -49,7 +52,7 @@ int oversamplingChainLatency (int selector, double sampleRate) noexcept
 template <int Channels>
 void HalfBandFir<Channels>::design (int taps, double gain)
 {
-    numTaps = numBranch = paddedBranch = window = writePos = 0;
+    numTaps = numBranch = window = writePos = 0;
     centre = 0.0;
     if (taps < 3 || (taps & 1) == 0 || ! impulse.allocate (static_cast<std::size_t> (taps)))
         return; // an undesigned stage outputs silence
@@ -104,7 +107,6 @@ void HalfBandFir<Channels>::design (int taps, double gain)
     numTaps = taps;
     centre = impulse[static_cast<std::size_t> (half)] * gain;
     numBranch = branch;
-    paddedBranch = padded;
     window = frames;
     writePos = window;
 }
@@ -149,7 +151,7 @@ void HalfBandFir<Channels>::processBlock (const double* input, int n, double* ou
     }
     else
     {
-        halfband::branchOutputs<C> (tapData.data(), paddedBranch, h, w - 1, n, centre, centreOffset,
+        halfband::branchOutputs<C> (tapData.data(), numBranch, h, w - 1, n, centre, centreOffset,
                                     h, output, true);
     }
 
@@ -219,7 +221,7 @@ void HalfBandDecimator<Channels>::processBlock (const double* input, int n, doub
             odd[(w - 1 - k) * C + c] = input[(2 * k + 1) * C + c];
         }
 
-    halfband::branchOutputs<C> (f.tapData.data(), f.paddedBranch, odd, w - 1, n, f.centre,
+    halfband::branchOutputs<C> (f.tapData.data(), f.numBranch, odd, w - 1, n, f.centre,
                                 evenDelayLength(), even, output, false);
 
     int next = w - n;

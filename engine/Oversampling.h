@@ -72,12 +72,11 @@ private:
     void processBlock (const double* input, int n, double* output, bool delayOnly) noexcept;
 
     AlignedArray<double> impulse;   // h[0..N-1]
-    AlignedArray<double> tapData;   // branch taps, each repeated per channel, zero-padded
+    AlignedArray<double> tapData;   // branch taps, each repeated per channel, zero-padded to 16
     AlignedArray<double> history;   // spare frames, then 2·window frames
     double centre = 0.0;
     int numTaps = 0;
     int numBranch = 0;       // M
-    int paddedBranch = 0;    // M rounded up for the unrolled loops
     int window = 0;          // frames kept per history half (>= L and the padded branch)
     int writePos = 0;        // frame index of the newest sample
 };

@@ -380,7 +380,9 @@ TEST (Oversampling, SideChainInterpolatorsAreSeparate)
     EXPECT_EQ (upA, upB);
 }
 
-// The wide kernels (chosen at run time) and the SSE2 baseline agree.
+// Every kernel set the processor has agrees with the SSE2 baseline, and the
+// sets with fused multiply-adds (AVX2, AVX-512) give identical samples: they
+// add every product in the same order. Chunks of 5 leave groups part-filled.
 TEST (Oversampling, KernelSetsAgree)
 {
     std::vector<double> input (2 * 600);
@@ -389,13 +391,22 @@ TEST (Oversampling, KernelSetsAgree)
 
     for (const auto& c : chains)
     {
+        SCOPED_TRACE (testing::Message() << "selector " << c.selector << " at " << c.rate);
         halfband::useWidestKernels (false);
-        auto baseline = makeStages<2> (c.selector, c.rate);
-        const auto expected = upDown (*baseline, input, { 32, 5 });
+        const auto expected = upDown (*makeStages<2> (c.selector, c.rate), input, { 32, 5 });
+        std::vector<double> fused;
+        for (int bits : { 256, 512 })
+        {
+            if (halfband::limitKernelWidth (bits) != bits)
+                continue;
+            const auto actual = upDown (*makeStages<2> (c.selector, c.rate), input, { 32, 5 });
+            for (size_t i = 0; i < input.size(); ++i)
+                ASSERT_NEAR (actual[i], expected[i], 1e-13) << halfband::kernelName();
+            if (fused.empty())
+                fused = actual;
+            else
+                ASSERT_EQ (actual, fused) << halfband::kernelName();
+        }
         halfband::useWidestKernels (true);
-        auto widest = makeStages<2> (c.selector, c.rate);
-        const auto actual = upDown (*widest, input, { 32, 5 });
-        for (size_t i = 0; i < input.size(); ++i)
-            ASSERT_NEAR (actual[i], expected[i], 1e-13) << halfband::kernelName();
     }
 }
