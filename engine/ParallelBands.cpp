@@ -1,7 +1,9 @@
 #include "engine/ParallelBands.h"
 #include "engine/CutStability.h"
 
+#include <array>
 #include <cmath>
+#include <utility>
 
 #if defined(__SSE2__)
  #include <emmintrin.h>
@@ -132,6 +134,8 @@ void applyBandsConstant (BandFilterBank<Section>& bank, double* x, int count, co
 }
 
 //==============================================================================
+namespace
+{
 // The frames of the bands that are not feed-forward throughout: per frame and
 // channel, a band boosting throughout on that channel adds its output, the
 // others are solved together in the feedback equation.
@@ -185,120 +189,15 @@ void solveMixedBands (BandFilterBank<Section>& bank, const int* mixed, int numMi
     }
 }
 
-#if defined(__SSE2__)
-namespace
-{
-/** One mixed band of the two-channel solve: coefficients and state in lanes. */
-struct MixedLanes
-{
-    __m128d boost; // all ones in a lane where the band feeds forward
-    __m128d b0, b1, b2, a1, a2, x1, x2, y1, y2;
-    const double* gain;
-};
-
-/** The frames of the two-channel solve. The recursion runs out(t−1) → in →
-    y_k → state part → acc → out(t), so every lane choice on it is made from
-    values ready earlier: acc grows by select (boost, b0·u + s, −s), and
-    a − s equals a + (−s) exactly. Without feed-forward lanes (both channels
-    of every mixed band in the feedback path) no choice is made at all. */
-template <bool forwardLanes>
-void solveStereoFrames (MixedLanes* bands, int numMixed, const double* x, double* y, const double* w,
-                        int count) noexcept
-{
-    const __m128d one = _mm_set1_pd (1.0), zero = _mm_setzero_pd(), signBit = _mm_set1_pd (-0.0);
-    for (int t = 0; t < count; ++t)
-    {
-        const __m128d xt = _mm_loadu_pd (x + 2 * t);
-        const __m128d wt = _mm_load_pd (w + 2 * t);
-        __m128d acc = _mm_loadu_pd (y + 2 * t);
-        __m128d sumC = zero;
-        __m128d input[numEqBands], state[numEqBands];
-        for (int k = 0; k < numMixed; ++k)
-        {
-            auto& l = bands[k];
-            const __m128d gt = _mm_load_pd (l.gain + 2 * t);
-            __m128d sp = _mm_add_pd (_mm_mul_pd (l.b2, l.x2), _mm_mul_pd (l.a2, l.y2));
-            sp = _mm_add_pd (sp, _mm_mul_pd (l.b1, l.x1));
-            sp = _mm_add_pd (sp, _mm_mul_pd (l.a1, l.y1));
-            state[k] = sp;
-            const __m128d cb = _mm_sub_pd (_mm_div_pd (wt, gt), one);
-            if constexpr (forwardLanes)
-            {
-                const __m128d forward = _mm_mul_pd (_mm_sub_pd (gt, wt), xt);
-                input[k] = _mm_or_pd (_mm_and_pd (l.boost, forward), _mm_andnot_pd (l.boost, cb));
-                // acc += b0·u + s where it feeds forward, acc −= s where it cuts.
-                const __m128d added = _mm_add_pd (_mm_mul_pd (l.b0, forward), sp);
-                acc = _mm_add_pd (acc, _mm_or_pd (_mm_and_pd (l.boost, added),
-                                                  _mm_andnot_pd (l.boost, _mm_xor_pd (sp, signBit))));
-                sumC = _mm_or_pd (_mm_and_pd (l.boost, sumC),
-                                  _mm_andnot_pd (l.boost, _mm_add_pd (sumC, _mm_mul_pd (cb, l.b0))));
-            }
-            else
-            {
-                input[k] = cb;
-                acc = _mm_sub_pd (acc, sp);
-                sumC = _mm_add_pd (sumC, _mm_mul_pd (cb, l.b0));
-            }
-        }
-        const __m128d out = _mm_mul_pd (acc, _mm_div_pd (one, _mm_add_pd (one, sumC)));
-        for (int k = 0; k < numMixed; ++k)
-        {
-            auto& l = bands[k];
-            __m128d in = _mm_mul_pd (input[k], out);
-            if constexpr (forwardLanes)
-                in = _mm_or_pd (_mm_and_pd (l.boost, input[k]), _mm_andnot_pd (l.boost, in));
-            const __m128d yk = _mm_add_pd (_mm_mul_pd (l.b0, in), state[k]);
-            l.x2 = l.x1; l.x1 = in;
-            l.y2 = l.y1; l.y1 = yk;
-        }
-        _mm_storeu_pd (y + 2 * t, out);
-    }
-}
-} // namespace
-
-/** Both channels in the two lanes: the same operations in the same order as
-    the generic form, the per-channel choice between the two forms made by
-    lane masks. */
-template <>
-void solveMixedBands (BandFilterBank<StereoBiquad>& bank, const int* mixed, int numMixed,
-                      const bool (*boosting)[2], const double* x, double* y, const BandGainTable<2>& table,
-                      int count) noexcept
-{
-    MixedLanes bands[numEqBands];
-    bool forwardLanes = false;
-    for (int k = 0; k < numMixed; ++k)
-    {
-        const int b = mixed[k];
-        const auto& s = bank.sectionsA[b];
-        auto& l = bands[k];
-        forwardLanes = forwardLanes || boosting[b][0] || boosting[b][1];
-        l.boost = _mm_castsi128_pd (_mm_set_epi64x (boosting[b][1] ? -1 : 0, boosting[b][0] ? -1 : 0));
-        l.b0 = _mm_set1_pd (s.b0); l.b1 = _mm_set1_pd (s.b1); l.b2 = _mm_set1_pd (s.b2);
-        l.a1 = _mm_set1_pd (s.a1); l.a2 = _mm_set1_pd (s.a2);
-        l.x1 = _mm_load_pd (s.x1); l.x2 = _mm_load_pd (s.x2);
-        l.y1 = _mm_load_pd (s.y1); l.y2 = _mm_load_pd (s.y2);
-        l.gain = table.gain[b];
-    }
-
-    if (forwardLanes)
-        solveStereoFrames<true> (bands, numMixed, x, y, table.gain[4], count);
-    else
-        solveStereoFrames<false> (bands, numMixed, x, y, table.gain[4], count);
-
-    for (int k = 0; k < numMixed; ++k)
-    {
-        auto& s = bank.sectionsA[mixed[k]];
-        const auto& l = bands[k];
-        _mm_store_pd (s.x1, l.x1); _mm_store_pd (s.x2, l.x2);
-        _mm_store_pd (s.y1, l.y1); _mm_store_pd (s.y2, l.y2);
-    }
-}
-#endif
-
-//==============================================================================
+/** The bands of one per-frame call, in place on x: the bands feeding forward
+    throughout (forward[0..numForward)) add (G − W)·D_b·x block-wise in band
+    order, then the others (mixed[0..numMixed)) are solved frame by frame with
+    the gains of `feedbackGains`, the table after the stability guard. */
 template <typename Section>
-void applyBandsPerFrame (BandFilterBank<Section>& bank, double* x, int count,
-                         const BandGainTable<Section::channels>& table) noexcept
+void runBands (BandFilterBank<Section>& bank, const int* forward, int numForward, const int* mixed,
+               int numMixed, const bool (*boosting)[Section::channels], double* x,
+               const BandGainTable<Section::channels>& table,
+               const BandGainTable<Section::channels>& feedbackGains, int count) noexcept
 {
     constexpr int C = Section::channels;
     const int len = count * C;
@@ -308,49 +207,261 @@ void applyBandsPerFrame (BandFilterBank<Section>& bank, double* x, int count,
     alignas (16) double u[maxSamples (C)];
     for (int i = 0; i < len; ++i)
         y[i] = w[i] * x[i];
+    for (int k = 0; k < numForward; ++k)
+    {
+        const double* g = table.gain[forward[k]];
+        for (int i = 0; i < len; ++i)
+            u[i] = (g[i] - w[i]) * x[i];
+        processBiquad (bank.sectionsA[forward[k]], u, count);
+        for (int i = 0; i < len; ++i)
+            y[i] += u[i];
+    }
+    if (numMixed > 0)
+        solveMixedBands (bank, mixed, numMixed, boosting, x, y, feedbackGains, count);
+    for (int i = 0; i < len; ++i)
+        x[i] = y[i];
+}
+} // namespace
+
+#if defined(__SSE2__)
+namespace
+{
+/** One band of the two-channel frame loop: coefficients and state, one
+    channel per lane. */
+struct BandLanes
+{
+    __m128d boost; // mixed bands: all ones in a lane where the band feeds forward
+    __m128d b0, b1, b2, a1, a2, x1, x2, y1, y2;
+    const double* gain;
+};
+
+/** All bands of the call in one frame loop, both channels in the two lanes:
+    bands[0..F) feed forward throughout, bands[F..F+M) are solved in the
+    feedback equation. Each band's recursion is a chain of its own; run one
+    after another they would wait on each other's latency, so each frame
+    advances all of them, the feed-forward ones filling the time the feedback
+    solve waits. Fixed counts keep every state in a register. Per lane the
+    operations are those of processBiquad and of the generic solve, in the
+    same order, and the sum into y keeps band order.
+
+    The feedback recursion runs out(t−1) → in → y_k → state part → acc →
+    out(t), so every lane choice on it is made from values ready earlier:
+    acc grows by select (boost, b0·u + s, −s), a − s being a + (−s) exactly.
+    Without feed-forward lanes among the mixed bands no choice is made. */
+template <int F, int M, bool forwardLanes>
+void runStereoFrames (StereoBiquad* const* sections, const double* const* gains, const bool (*boost)[2],
+                      double* x, const double* w, int count) noexcept
+{
+    // Built here field by field, so the states can live in registers.
+    BandLanes l[F + M];
+    for (int k = 0; k < F + M; ++k)
+    {
+        const auto& s = *sections[k];
+        auto& b = l[k];
+        b.boost = _mm_castsi128_pd (_mm_set_epi64x (boost[k][1] ? -1 : 0, boost[k][0] ? -1 : 0));
+        b.b0 = _mm_set1_pd (s.b0); b.b1 = _mm_set1_pd (s.b1); b.b2 = _mm_set1_pd (s.b2);
+        b.a1 = _mm_set1_pd (s.a1); b.a2 = _mm_set1_pd (s.a2);
+        b.x1 = _mm_load_pd (s.x1); b.x2 = _mm_load_pd (s.x2);
+        b.y1 = _mm_load_pd (s.y1); b.y2 = _mm_load_pd (s.y2);
+        b.gain = gains[k];
+    }
+
+    const __m128d one = _mm_set1_pd (1.0), signBit = _mm_set1_pd (-0.0);
+    for (int t = 0; t < count; ++t)
+    {
+        const __m128d xt = _mm_loadu_pd (x + 2 * t);
+        const __m128d wt = _mm_load_pd (w + 2 * t);
+        __m128d acc = _mm_mul_pd (wt, xt);
+        for (int k = 0; k < F; ++k)
+        {
+            auto& b = l[k];
+            const __m128d u = _mm_mul_pd (_mm_sub_pd (_mm_load_pd (b.gain + 2 * t), wt), xt);
+            __m128d yk = _mm_add_pd (_mm_mul_pd (b.b0, u), _mm_mul_pd (b.b1, b.x1));
+            yk = _mm_add_pd (yk, _mm_mul_pd (b.b2, b.x2));
+            yk = _mm_add_pd (yk, _mm_mul_pd (b.a2, b.y2));
+            yk = _mm_add_pd (yk, _mm_mul_pd (b.a1, b.y1));
+            b.x2 = b.x1; b.x1 = u;
+            b.y2 = b.y1; b.y1 = yk;
+            acc = _mm_add_pd (acc, yk);
+        }
+
+        if constexpr (M > 0)
+        {
+            __m128d sumC = _mm_setzero_pd();
+            __m128d input[M > 0 ? M : 1], state[M > 0 ? M : 1];
+            for (int k = 0; k < M; ++k)
+            {
+                auto& b = l[F + k];
+                const __m128d gt = _mm_load_pd (b.gain + 2 * t);
+                __m128d sp = _mm_add_pd (_mm_mul_pd (b.b2, b.x2), _mm_mul_pd (b.a2, b.y2));
+                sp = _mm_add_pd (sp, _mm_mul_pd (b.b1, b.x1));
+                sp = _mm_add_pd (sp, _mm_mul_pd (b.a1, b.y1));
+                state[k] = sp;
+                const __m128d cb = _mm_sub_pd (_mm_div_pd (wt, gt), one);
+                if constexpr (forwardLanes)
+                {
+                    const __m128d u = _mm_mul_pd (_mm_sub_pd (gt, wt), xt);
+                    input[k] = _mm_or_pd (_mm_and_pd (b.boost, u), _mm_andnot_pd (b.boost, cb));
+                    // acc += b0·u + s where it feeds forward, acc −= s where it cuts.
+                    const __m128d added = _mm_add_pd (_mm_mul_pd (b.b0, u), sp);
+                    acc = _mm_add_pd (acc, _mm_or_pd (_mm_and_pd (b.boost, added),
+                                                      _mm_andnot_pd (b.boost, _mm_xor_pd (sp, signBit))));
+                    sumC = _mm_or_pd (_mm_and_pd (b.boost, sumC),
+                                      _mm_andnot_pd (b.boost, _mm_add_pd (sumC, _mm_mul_pd (cb, b.b0))));
+                }
+                else
+                {
+                    input[k] = cb;
+                    acc = _mm_sub_pd (acc, sp);
+                    sumC = _mm_add_pd (sumC, _mm_mul_pd (cb, b.b0));
+                }
+            }
+            // sumC does not depend on the frame's output: its reciprocal is
+            // ready before acc, so the recursion waits for a multiply only.
+            acc = _mm_mul_pd (acc, _mm_div_pd (one, _mm_add_pd (one, sumC)));
+            for (int k = 0; k < M; ++k)
+            {
+                auto& b = l[F + k];
+                __m128d in = _mm_mul_pd (input[k], acc);
+                if constexpr (forwardLanes)
+                    in = _mm_or_pd (_mm_and_pd (b.boost, input[k]), _mm_andnot_pd (b.boost, in));
+                const __m128d yk = _mm_add_pd (_mm_mul_pd (b.b0, in), state[k]);
+                b.x2 = b.x1; b.x1 = in;
+                b.y2 = b.y1; b.y1 = yk;
+            }
+        }
+        _mm_storeu_pd (x + 2 * t, acc);
+    }
+
+    for (int k = 0; k < F + M; ++k)
+    {
+        auto& s = *sections[k];
+        _mm_store_pd (s.x1, l[k].x1); _mm_store_pd (s.x2, l[k].x2);
+        _mm_store_pd (s.y1, l[k].y1); _mm_store_pd (s.y2, l[k].y2);
+    }
+}
+
+using StereoFrameLoop = void (*) (StereoBiquad* const*, const double* const*, const bool (*)[2], double*,
+                                  const double*, int) noexcept;
+
+/** Entry i of the table below: F = i / 10, M = (i / 2) % 5, lanes = i % 2;
+    none where there is no band or more than numEqBands. */
+template <int i>
+constexpr StereoFrameLoop stereoFrameLoop() noexcept
+{
+    constexpr int F = i / 10, M = (i / 2) % 5;
+    constexpr bool lanes = i % 2 == 1 && M > 0;
+    if constexpr (F + M == 0 || F + M > numEqBands)
+        return nullptr;
+    else
+        return &runStereoFrames<F, M, lanes>;
+}
+
+template <size_t... i>
+constexpr std::array<StereoFrameLoop, sizeof... (i)> makeStereoFrameLoops (std::index_sequence<i...>) noexcept
+{
+    return { stereoFrameLoop<static_cast<int> (i)>()... };
+}
+
+constexpr auto stereoFrameLoops = makeStereoFrameLoops (std::make_index_sequence<(numEqBands + 1) * 10>());
+static_assert (numEqBands == 4, "the frame loop table is laid out for 0..4 bands of each kind");
+
+template <>
+void runBands (BandFilterBank<StereoBiquad>& bank, const int* forward, int numForward, const int* mixed,
+               int numMixed, const bool (*boosting)[2], double* x, const BandGainTable<2>& table,
+               const BandGainTable<2>& feedbackGains, int count) noexcept
+{
+    if (numForward + numMixed == 0)
+    {
+        for (int i = 0; i < 2 * count; ++i)
+            x[i] = table.gain[4][i] * x[i];
+        return;
+    }
+
+    StereoBiquad* sections[numEqBands];
+    const double* gains[numEqBands];
+    bool boost[numEqBands][2];
+    bool forwardLanes = false;
+    for (int k = 0; k < numForward + numMixed; ++k)
+    {
+        const bool isForward = k < numForward;
+        const int b = isForward ? forward[k] : mixed[k - numForward];
+        sections[k] = &bank.sectionsA[b];
+        gains[k] = (isForward ? table : feedbackGains).gain[b];
+        for (int c = 0; c < 2; ++c)
+        {
+            boost[k][c] = isForward || boosting[b][c];
+            forwardLanes = forwardLanes || (! isForward && boost[k][c]);
+        }
+    }
+
+    stereoFrameLoops[static_cast<size_t> (numForward * 10 + numMixed * 2 + (forwardLanes ? 1 : 0))] (
+        sections, gains, boost, x, table.gain[4], count);
+}
+} // namespace
+#endif
+
+//==============================================================================
+namespace
+{
+/** Per channel: whether g ≥ w at every frame. All frames are compared, no
+    early exit: a branch per frame costs more than the comparisons. */
+template <int C>
+void boostsThroughout (bool* boosting, const double* g, const double* w, int count) noexcept
+{
+#if defined(__SSE2__)
+    if constexpr (C == 2)
+    {
+        __m128d all = _mm_cmpeq_pd (_mm_setzero_pd(), _mm_setzero_pd());
+        for (int t = 0; t < count; ++t)
+            all = _mm_and_pd (all, _mm_cmpge_pd (_mm_load_pd (g + 2 * t), _mm_load_pd (w + 2 * t)));
+        const int bits = _mm_movemask_pd (all);
+        boosting[0] = (bits & 1) != 0;
+        boosting[1] = (bits & 2) != 0;
+        return;
+    }
+#endif
+    for (int c = 0; c < C; ++c)
+    {
+        bool ok = true;
+        for (int t = 0; t < count; ++t)
+            ok = ok & (g[t * C + c] >= w[t * C + c]);
+        boosting[c] = ok;
+    }
+}
+} // namespace
+
+template <typename Section>
+void applyBandsPerFrame (BandFilterBank<Section>& bank, double* x, int count,
+                         const BandGainTable<Section::channels>& table) noexcept
+{
+    constexpr int C = Section::channels;
+    const double* w = table.gain[4];
 
     // Which channels of which bands boost throughout the chunk.
     bool boosting[numEqBands][C];
-    int mixed[numEqBands];
-    int numMixed = 0;
+    int forward[numEqBands], mixed[numEqBands];
+    int numForward = 0, numMixed = 0;
     for (int b = 0; b < numEqBands; ++b)
     {
         if (! bank.bandActive[b])
             continue;
-        const double* g = table.gain[b];
+        boostsThroughout<C> (boosting[b], table.gain[b], w, count);
         bool all = true;
         for (int c = 0; c < C; ++c)
-        {
-            bool ok = true;
-            for (int t = 0; t < count && ok; ++t)
-                ok = g[t * C + c] >= w[t * C + c];
-            boosting[b][c] = ok;
-            all = all && ok;
-        }
-
+            all = all && boosting[b][c];
         if (all)
-        {
-            for (int i = 0; i < len; ++i)
-                u[i] = (g[i] - w[i]) * x[i];
-            processBiquad (bank.sectionsA[b], u, count);
-            for (int i = 0; i < len; ++i)
-                y[i] += u[i];
-        }
+            forward[numForward++] = b;
         else
-        {
             mixed[numMixed++] = b;
-        }
     }
 
-    if (numMixed > 0)
-    {
-        BandGainTable<C> limited; // written only when the joint cut is limited
-        solveMixedBands (bank, mixed, numMixed, boosting, x, y,
-                         limitJointCut (bank, mixed, numMixed, boosting, table, count, limited), count);
-    }
-
-    for (int i = 0; i < len; ++i)
-        x[i] = y[i];
+    // The guard reads the mixed bands' coefficients only, so it can run
+    // before any band does.
+    BandGainTable<C> limited; // written only when the joint cut is limited
+    const auto& feedbackGains =
+        numMixed > 0 ? limitJointCut (bank, mixed, numMixed, boosting, table, count, limited) : table;
+    runBands (bank, forward, numForward, mixed, numMixed, boosting, x, table, feedbackGains, count);
 }
 
 //==============================================================================
