@@ -313,6 +313,76 @@ TEST (ParallelBands, TwoChannelsMatchTwoOneChannelRuns)
     }
 }
 
+// Two channels run all bands of a call in one frame loop, with a separate
+// form for each count of feed-forward and feedback bands; one channel runs
+// them one after another. Every grouping of band kinds must give each
+// channel exactly what the one-channel structure gives it. Only a band that
+// feeds forward on one channel while the other cuts is summed frame by frame
+// there instead of block-wise, so that channel differs by rounding.
+TEST (ParallelBands, EveryGroupingOfBandsMatchesOneChannelRuns)
+{
+    enum Kind { off, forward, feedback, forwardLeftOnly };
+    const int chunks = 4;
+    const auto x = noise (32 * chunks, 2, 11);
+
+    for (int combination = 0; combination < 4 * 4 * 4 * 4; ++combination)
+    {
+        Kind kinds[4];
+        bool leftRoundsDifferently = false;
+        BandFilterBank<StereoBiquad> stereo;
+        BandFilterBank<Biquad> left, right;
+        makeBank (stereo, { 100.0, 1000.0, 3000.0, 9000.0 });
+        makeBank (left, { 100.0, 1000.0, 3000.0, 9000.0 });
+        makeBank (right, { 100.0, 1000.0, 3000.0, 9000.0 });
+        for (int b = 0, rest = combination; b < 4; ++b, rest /= 4)
+        {
+            kinds[b] = static_cast<Kind> (rest % 4);
+            stereo.bandActive[b] = left.bandActive[b] = right.bandActive[b] = kinds[b] == off ? 0 : 1;
+            leftRoundsDifferently = leftRoundsDifferently || kinds[b] == forwardLeftOnly;
+        }
+
+        auto y = x;
+        std::vector<double> l (32 * chunks), r (32 * chunks);
+        for (size_t t = 0; t < l.size(); ++t)
+        {
+            l[t] = x[2 * t];
+            r[t] = x[2 * t + 1];
+        }
+        for (int k = 0; k < chunks; ++k)
+        {
+            BandGainTable<2> table;
+            BandGainTable<1> tl, tr;
+            for (int t = 0; t < 32; ++t)
+            {
+                const double w = 0.8 + 0.1 * std::sin (0.2 * t + k);
+                for (int b = 0; b < 4; ++b)
+                {
+                    // Above W throughout, or crossing it within the chunk.
+                    const double above = w * (1.3 + 0.2 * std::sin (0.3 * t + b));
+                    const double crossing = w * (0.9 + 0.4 * std::sin (0.3 * t + b + k));
+                    tl.gain[b][t] = kinds[b] == feedback ? crossing : above;
+                    tr.gain[b][t] = kinds[b] == feedback || kinds[b] == forwardLeftOnly ? crossing : above;
+                    table.gain[b][2 * t] = tl.gain[b][t];
+                    table.gain[b][2 * t + 1] = tr.gain[b][t];
+                }
+                tl.gain[4][t] = tr.gain[4][t] = table.gain[4][2 * t] = table.gain[4][2 * t + 1] = w;
+            }
+            applyBandsPerFrame (stereo, y.data() + 64 * k, 32, table);
+            applyBandsPerFrame (left, l.data() + 32 * k, 32, tl);
+            applyBandsPerFrame (right, r.data() + 32 * k, 32, tr);
+        }
+
+        for (size_t t = 0; t < l.size(); ++t)
+        {
+            ASSERT_EQ (y[2 * t + 1], r[t]) << "bands " << combination << ", frame " << t;
+            if (leftRoundsDifferently)
+                ASSERT_NEAR (y[2 * t], l[t], 1e-12) << "bands " << combination << ", frame " << t;
+            else
+                ASSERT_EQ (y[2 * t], l[t]) << "bands " << combination << ", frame " << t;
+        }
+    }
+}
+
 // The two-channel tracker runs each channel as the one-channel tracker does,
 // also driven into its clamp.
 TEST (NonlinearTracker, TwoChannelsMatchTwoOneChannelRuns)
