@@ -1,5 +1,6 @@
 #include "engine/BandProcessing.h"
 #include "engine/AutoGain.h"
+#include "engine/BiquadLanes.h"
 #include "engine/HostRateHighPass.h"
 #include "engine/ParallelBands.h"
 #include "engine/ProcessingChain.h"
@@ -127,19 +128,22 @@ void runDynamics (ProcessingChain<Channels>& chain, const AudioChunk<Channels>& 
 
     table.fill (1.0, count);
 
-    Chunk bandSideChain, wideSideChain;
-    bandSideChain.count = wideSideChain.count = count;
-    copySamples<Channels> (bandSideChain.samples, sideChain.samples, count);
-    copySamples<Channels> (wideSideChain.samples, sideChain.samples, count);
-    if (set.weightingEnabled)
-        set.weighting.process (bandSideChain);
+    // The bands' side-chain filters share one (weighted) input and run in one
+    // pass; the wide band's complements run in series in another.
+    auto* weighting = set.weightingEnabled ? &set.weighting : nullptr;
 
     // The filters first, then all detectors of the chunk in one call (pairs
     // of them share a pass there), then the meters and the gain table.
-    Chunk bandSignal[numEqBands], level[maxDetectorJobs], gain[maxDetectorJobs];
+    Chunk bandSignal[numEqBands], wideSideChain, level[maxDetectorJobs], gain[maxDetectorJobs];
     DetectorJob<Channels> jobs[maxDetectorJobs];
     int jobBand[maxDetectorJobs];
     int numJobs = 0;
+    using Section = typename DynamicBandSet<Channels>::Section;
+    Section* filters[numEqBands];
+    Section* complements[numEqBands];
+    double* filtered[numEqBands];
+    double scales[numEqBands];
+    int numComplements = 0;
     for (int b = 0; b < numEqBands; ++b)
     {
         const int32_t state = set.state[b];
@@ -147,9 +151,9 @@ void runDynamics (ProcessingChain<Channels>& chain, const AudioChunk<Channels>& 
         {
             auto& signal = bandSignal[b];
             signal.count = count;
-            copySamples<Channels> (signal.samples, bandSideChain.samples, count);
-            processBiquad (set.sideChainFilter[b], signal.samples, count);
-            scaleChunk (signal, sideChainOffset * set.bandNormaliser[b], count);
+            filters[numJobs] = &set.sideChainFilter[b];
+            filtered[numJobs] = signal.samples;
+            scales[numJobs] = sideChainOffset * set.bandNormaliser[b];
 
             auto& job = jobs[numJobs];
             job.detector = state == bandDynamicSplit ? &set.ownDetector[b] : &set.linkedDetector[b];
@@ -167,12 +171,15 @@ void runDynamics (ProcessingChain<Channels>& chain, const AudioChunk<Channels>& 
 
         // Sticky and dynamic bands are taken out of the wide band's region.
         if (wideOn && state >= bandSticky)
-            processBiquad (set.complementFilter[b], wideSideChain.samples, count);
+            complements[numComplements++] = &set.complementFilter[b];
     }
+    runParallelBiquads (filters, filtered, scales, numJobs, sideChain.samples, count, weighting);
 
     if (wideOn)
     {
-        scaleChunk (wideSideChain, sideChainOffset * set.wideNormaliser, count);
+        wideSideChain.count = count;
+        runSeriesBiquads (complements, numComplements, sideChain.samples, wideSideChain.samples,
+                          sideChainOffset * set.wideNormaliser, count);
         auto& job = jobs[numJobs];
         job.detector = &set.ownDetector[wideBandIndex];
         job.input = &wideSideChain;

@@ -36,6 +36,17 @@ template <int Channels>
 void SideChainWeighting<Channels>::process (AudioChunk<Channels>& chunk) noexcept
 {
     const int n = chunk.count < 0 ? 0 : (chunk.count > maxChunkFrames ? maxChunkFrames : chunk.count);
+#if defined(__SSE2__)
+    if constexpr (Channels == 2)
+    {
+        StereoWeightingLanes lanes;
+        lanes.load (*this);
+        for (int i = 0; i < 2 * n; i += 2)
+            _mm_storeu_pd (chunk.samples + i, lanes.step (_mm_loadu_pd (chunk.samples + i)));
+        lanes.store (*this);
+        return;
+    }
+#endif
     for (int c = 0; c < Channels; ++c)
     {
         auto& s0 = sections[0];

@@ -1,0 +1,377 @@
+#include "engine/BiquadLanes.h"
+
+#include "engine/EngineTypes.h"
+
+#if defined(__SSE2__)
+ #include <emmintrin.h>
+#endif
+#if defined(__x86_64__) && defined(__GNUC__) && ! defined(__clang__)
+ #include <immintrin.h>
+ #define VELL_WIDE_SECTIONS 1
+#endif
+
+namespace vell
+{
+
+namespace
+{
+inline double* x1Of (Biquad& s) noexcept { return &s.x1; }
+inline double* x2Of (Biquad& s) noexcept { return &s.x2; }
+inline double* y1Of (Biquad& s) noexcept { return &s.y1; }
+inline double* y2Of (Biquad& s) noexcept { return &s.y2; }
+inline double* x1Of (StereoBiquad& s) noexcept { return s.x1; }
+inline double* x2Of (StereoBiquad& s) noexcept { return s.x2; }
+inline double* y1Of (StereoBiquad& s) noexcept { return s.y1; }
+inline double* y2Of (StereoBiquad& s) noexcept { return s.y2; }
+
+/** One section's coefficients and state, channel by channel, in locals. */
+template <int Channels>
+struct SectionState
+{
+    double b0, b1, b2, a1, a2;
+    double x1[Channels], x2[Channels], y1[Channels], y2[Channels];
+
+    template <typename Section>
+    void load (Section& s) noexcept
+    {
+        b0 = s.b0; b1 = s.b1; b2 = s.b2; a1 = s.a1; a2 = s.a2;
+        for (int c = 0; c < Channels; ++c)
+        {
+            x1[c] = x1Of (s)[c]; x2[c] = x2Of (s)[c];
+            y1[c] = y1Of (s)[c]; y2[c] = y2Of (s)[c];
+        }
+    }
+
+    template <typename Section>
+    void store (Section& s) const noexcept
+    {
+        for (int c = 0; c < Channels; ++c)
+        {
+            x1Of (s)[c] = x1[c]; x2Of (s)[c] = x2[c];
+            y1Of (s)[c] = y1[c]; y2Of (s)[c] = y2[c];
+        }
+    }
+
+    /** processBiquad's step for channel c. */
+    double step (double x, int c) noexcept
+    {
+        const double y = b0 * x + b1 * x1[c] + b2 * x2[c] + a2 * y2[c] + a1 * y1[c];
+        x2[c] = x1[c]; x1[c] = x;
+        y2[c] = y1[c]; y1[c] = y;
+        return y;
+    }
+};
+
+// The portable forms: plain arithmetic, sections interleaved frame by frame.
+/** The weighting's step for one sample of channel c, as its process does it. */
+template <int Channels>
+double weight (SideChainWeighting<Channels>& w, double x, int c) noexcept
+{
+    auto& s0 = w.sections[0];
+    auto& s1 = w.sections[1];
+    auto& s2 = w.sections[2];
+    const double x1 = s0.x1[c];
+    const double y0 = s0.y1[c] = s0.b0 * x + s0.b1 * x1 + s0.a1 * s0.y1[c];
+    const double y1 = s1.y1[c] = s1.b0 * x + s1.b1 * x1 + s1.a1 * s1.y1[c];
+    const double y2 = s2.y1[c] = s2.b0 * x + s2.b1 * x1 + s2.a1 * s2.y1[c];
+    s0.x1[c] = s1.x1[c] = s2.x1[c] = x;
+    return y0 + y1 + y2;
+}
+
+template <int N, typename Section>
+void parallelPortable (Section* const* sections, double* const* outputs, const double* scales, const double* input,
+                       int count, SideChainWeighting<Section::channels>* weighting) noexcept
+{
+    constexpr int channels = Section::channels;
+    SectionState<channels> s[N > 0 ? N : 1];
+    for (int k = 0; k < N; ++k)
+        s[k].load (*sections[k]);
+    for (int i = 0; i < count * channels; i += channels)
+        for (int c = 0; c < channels; ++c)
+        {
+            const double x = weighting != nullptr ? weight (*weighting, input[i + c], c) : input[i + c];
+            for (int k = 0; k < N; ++k)
+                outputs[k][i + c] = s[k].step (x, c) * scales[k];
+        }
+    for (int k = 0; k < N; ++k)
+        s[k].store (*sections[k]);
+}
+
+template <int N, typename Section>
+void seriesPortable (Section* const* sections, const double* input, double* output, double scale, int count) noexcept
+{
+    constexpr int channels = Section::channels;
+    SectionState<channels> s[N];
+    for (int k = 0; k < N; ++k)
+        s[k].load (*sections[k]);
+    for (int i = 0; i < count * channels; i += channels)
+        for (int c = 0; c < channels; ++c)
+        {
+            double x = input[i + c];
+            for (int k = 0; k < N; ++k)
+                x = s[k].step (x, c);
+            output[i + c] = x * scale;
+        }
+    for (int k = 0; k < N; ++k)
+        s[k].store (*sections[k]);
+}
+
+#if defined(__SSE2__)
+/** The two-lane step of processBiquad on a state held in registers. */
+struct LaneSection
+{
+    __m128d b0, b1, b2, a1, a2;
+    __m128d x1, x2, y1, y2;
+
+    void load (const StereoBiquad& s) noexcept
+    {
+        b0 = _mm_set1_pd (s.b0); b1 = _mm_set1_pd (s.b1); b2 = _mm_set1_pd (s.b2);
+        a1 = _mm_set1_pd (s.a1); a2 = _mm_set1_pd (s.a2);
+        x1 = _mm_load_pd (s.x1); x2 = _mm_load_pd (s.x2);
+        y1 = _mm_load_pd (s.y1); y2 = _mm_load_pd (s.y2);
+    }
+
+    void store (StereoBiquad& s) const noexcept
+    {
+        _mm_store_pd (s.x1, x1); _mm_store_pd (s.x2, x2);
+        _mm_store_pd (s.y1, y1); _mm_store_pd (s.y2, y2);
+    }
+
+    __m128d step (__m128d x) noexcept
+    {
+        __m128d y = _mm_add_pd (_mm_mul_pd (b0, x), _mm_mul_pd (b1, x1));
+        y = _mm_add_pd (y, _mm_mul_pd (b2, x2));
+        y = _mm_add_pd (y, _mm_mul_pd (a2, y2));
+        y = _mm_add_pd (y, _mm_mul_pd (a1, y1));
+        x2 = x1; x1 = x;
+        y2 = y1; y1 = y;
+        return y;
+    }
+};
+
+/** The series as a pipeline: iteration i runs section k on frame i − k, so
+    the sections of one iteration do not wait for one another and each
+    section's recursion overlaps the others' instead of a frame's path
+    through all of them having to finish before the next frame starts.
+    Within an iteration the sections run last to first, so section k reads
+    section k − 1's newest output (its y1) before that section moves on. */
+template <int N>
+void seriesLanes (StereoBiquad* const* sections, const double* input, double* output, double scale, int count) noexcept
+{
+    const __m128d factor = _mm_set1_pd (scale);
+    if constexpr (N == 0)
+    {
+        for (int i = 0; i < 2 * count; i += 2)
+            _mm_storeu_pd (output + i, _mm_mul_pd (_mm_loadu_pd (input + i), factor));
+    }
+    else
+    {
+        LaneSection s[N];
+        for (int k = 0; k < N; ++k)
+            s[k].load (*sections[k]);
+        // Sections first..last (runtime bounds: filling and draining).
+        auto partial = [&] (int i, int first, int last) noexcept
+        {
+            for (int k = last; k >= first; --k)
+                s[k].step (k == 0 ? _mm_loadu_pd (input + 2 * i) : s[k - 1].y1);
+            if (last == N - 1)
+                _mm_storeu_pd (output + 2 * (i - (N - 1)), _mm_mul_pd (s[N - 1].y1, factor));
+        };
+        const int iterations = count + N - 1;
+        int i = 0;
+        for (; i < N - 1 && i < iterations; ++i)
+            partial (i, i - count + 1 > 0 ? i - count + 1 : 0, i);
+        for (; i < count; ++i)
+        {
+            for (int k = N - 1; k > 0; --k)
+                s[k].step (s[k - 1].y1);
+            s[0].step (_mm_loadu_pd (input + 2 * i));
+            _mm_storeu_pd (output + 2 * (i - (N - 1)), _mm_mul_pd (s[N - 1].y1, factor));
+        }
+        for (; i < iterations; ++i)
+            partial (i, i - count + 1, N - 1);
+        for (int k = 0; k < N; ++k)
+            s[k].store (*sections[k]);
+    }
+}
+
+namespace sse2
+{
+using V = __m128d;
+constexpr int sectionsPerVector = 1;
+
+inline V mul (V a, V b) noexcept { return _mm_mul_pd (a, b); }
+inline V add (V a, V b) noexcept { return _mm_add_pd (a, b); }
+inline V spreadFrame (__m128d f) noexcept { return f; }
+inline V spread (const double* values) noexcept { return _mm_set1_pd (values[0]); }
+inline V pairs (const double* const* p) noexcept { return _mm_loadu_pd (p[0]); }
+inline void storePairs (V v, double* const* to, int offset) noexcept { _mm_storeu_pd (to[0] + offset, v); }
+
+#include "engine/BiquadLanes.inl"
+} // namespace sse2
+#endif
+} // namespace
+
+#if VELL_WIDE_SECTIONS
+#pragma GCC push_options
+#pragma GCC target("avx2")
+#pragma GCC optimize("fp-contract=off")
+namespace
+{
+namespace avx2
+{
+using V = __m256d;
+constexpr int sectionsPerVector = 2;
+
+inline V mul (V a, V b) noexcept { return _mm256_mul_pd (a, b); }
+inline V add (V a, V b) noexcept { return _mm256_add_pd (a, b); }
+inline V spreadFrame (__m128d f) noexcept { return _mm256_set_m128d (f, f); }
+inline V spread (const double* values) noexcept { return _mm256_set_pd (values[1], values[1], values[0], values[0]); }
+inline V pairs (const double* const* p) noexcept { return _mm256_set_m128d (_mm_loadu_pd (p[1]), _mm_loadu_pd (p[0])); }
+inline void storePairs (V v, double* const* to, int offset) noexcept
+{
+    _mm_storeu_pd (to[0] + offset, _mm256_castpd256_pd128 (v));
+    _mm_storeu_pd (to[1] + offset, _mm256_extractf128_pd (v, 1));
+}
+
+#include "engine/BiquadLanes.inl"
+} // namespace avx2
+} // namespace
+#pragma GCC pop_options
+
+#pragma GCC push_options
+#pragma GCC target("avx512f,avx512dq")
+#pragma GCC optimize("fp-contract=off")
+// GCC 12 takes the intrinsics' deliberately undefined pass-through operand
+// for an uninitialised variable.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#pragma GCC diagnostic ignored "-Wuninitialized"
+namespace
+{
+namespace avx512
+{
+using V = __m512d;
+constexpr int sectionsPerVector = 4;
+
+inline V mul (V a, V b) noexcept { return _mm512_mul_pd (a, b); }
+inline V add (V a, V b) noexcept { return _mm512_add_pd (a, b); }
+inline V spreadFrame (__m128d f) noexcept { return _mm512_broadcast_f64x2 (f); }
+inline V spread (const double* values) noexcept
+{
+    return _mm512_set_pd (values[3], values[3], values[2], values[2], values[1], values[1], values[0], values[0]);
+}
+inline V pairs (const double* const* p) noexcept
+{
+    return _mm512_set_pd (p[3][1], p[3][0], p[2][1], p[2][0], p[1][1], p[1][0], p[0][1], p[0][0]);
+}
+inline void storePairs (V v, double* const* to, int offset) noexcept
+{
+    _mm_storeu_pd (to[0] + offset, _mm512_extractf64x2_pd (v, 0));
+    _mm_storeu_pd (to[1] + offset, _mm512_extractf64x2_pd (v, 1));
+    _mm_storeu_pd (to[2] + offset, _mm512_extractf64x2_pd (v, 2));
+    _mm_storeu_pd (to[3] + offset, _mm512_extractf64x2_pd (v, 3));
+}
+
+#include "engine/BiquadLanes.inl"
+} // namespace avx512
+} // namespace
+#pragma GCC diagnostic pop
+#pragma GCC pop_options
+#endif
+
+namespace
+{
+int sectionsPerVectorCap = 4;
+
+int sectionsPerVector() noexcept
+{
+#if VELL_WIDE_SECTIONS
+    static const int perVector = (__builtin_cpu_supports ("avx512f") && __builtin_cpu_supports ("avx512dq"))
+                                     ? 4
+                                     : (__builtin_cpu_supports ("avx2") ? 2 : 1);
+    return perVector < sectionsPerVectorCap ? perVector : sectionsPerVectorCap;
+#else
+    return 1;
+#endif
+}
+} // namespace
+
+int limitSectionsPerVector (int cap) noexcept
+{
+    sectionsPerVectorCap = cap;
+    return sectionsPerVector();
+}
+
+template <typename Section>
+void runParallelBiquads (Section* const* sections, double* const* outputs, const double* scales, int numSections,
+                         const double* input, int count, SideChainWeighting<Section::channels>* weighting) noexcept
+{
+    count = count < 0 ? 0 : (count > maxChunkFrames ? maxChunkFrames : count);
+    numSections = numSections < 0 ? 0 : (numSections > maxLaneSections ? maxLaneSections : numSections);
+    if (count == 0)
+        return;
+#if defined(__SSE2__)
+    if constexpr (Section::channels == 2)
+    {
+        if (numSections > 0)
+        {
+ #if VELL_WIDE_SECTIONS
+            const int perVector = sectionsPerVector();
+            if (perVector >= 4)
+                return avx512::runParallel (sections, outputs, scales, numSections, input, count, weighting);
+            if (perVector >= 2)
+                return avx2::runParallel (sections, outputs, scales, numSections, input, count, weighting);
+ #endif
+            return sse2::runParallel (sections, outputs, scales, numSections, input, count, weighting);
+        }
+    }
+#endif
+    switch (numSections)
+    {
+        case 0: parallelPortable<0> (sections, outputs, scales, input, count, weighting); break;
+        case 1: parallelPortable<1> (sections, outputs, scales, input, count, weighting); break;
+        case 2: parallelPortable<2> (sections, outputs, scales, input, count, weighting); break;
+        case 3: parallelPortable<3> (sections, outputs, scales, input, count, weighting); break;
+        default: parallelPortable<4> (sections, outputs, scales, input, count, weighting); break;
+    }
+}
+
+template <typename Section>
+void runSeriesBiquads (Section* const* sections, int numSections, const double* input, double* output, double scale,
+                       int count) noexcept
+{
+    count = count < 0 ? 0 : (count > maxChunkFrames ? maxChunkFrames : count);
+    numSections = numSections < 0 ? 0 : (numSections > maxLaneSections ? maxLaneSections : numSections);
+#if defined(__SSE2__)
+    if constexpr (Section::channels == 2)
+    {
+        switch (numSections)
+        {
+            case 0: seriesLanes<0> (sections, input, output, scale, count); break;
+            case 1: seriesLanes<1> (sections, input, output, scale, count); break;
+            case 2: seriesLanes<2> (sections, input, output, scale, count); break;
+            case 3: seriesLanes<3> (sections, input, output, scale, count); break;
+            default: seriesLanes<4> (sections, input, output, scale, count); break;
+        }
+        return;
+    }
+#endif
+    switch (numSections)
+    {
+        case 0: seriesPortable<0> (sections, input, output, scale, count); break;
+        case 1: seriesPortable<1> (sections, input, output, scale, count); break;
+        case 2: seriesPortable<2> (sections, input, output, scale, count); break;
+        case 3: seriesPortable<3> (sections, input, output, scale, count); break;
+        default: seriesPortable<4> (sections, input, output, scale, count); break;
+    }
+}
+
+template void runParallelBiquads (Biquad* const*, double* const*, const double*, int, const double*, int,
+                                  SideChainWeighting<1>*) noexcept;
+template void runParallelBiquads (StereoBiquad* const*, double* const*, const double*, int, const double*, int,
+                                  SideChainWeighting<2>*) noexcept;
+template void runSeriesBiquads (Biquad* const*, int, const double*, double*, double, int) noexcept;
+template void runSeriesBiquads (StereoBiquad* const*, int, const double*, double*, double, int) noexcept;
+
+} // namespace vell
