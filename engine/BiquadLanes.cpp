@@ -5,7 +5,7 @@
 #if defined(__SSE2__)
  #include <emmintrin.h>
 #endif
-#if defined(__x86_64__) && defined(__GNUC__) && ! defined(__clang__)
+#if defined(__SSE2__) && defined(__x86_64__) && defined(__GNUC__) && ! defined(__clang__)
  #include <immintrin.h>
  #define VELL_WIDE_SECTIONS 1
 #endif
