@@ -6,6 +6,8 @@
 #include "engine/ProcessingChain.h"
 
 #include <cstring>
+#include <new>
+#include <type_traits>
 
 namespace vell
 {
@@ -52,23 +54,38 @@ void runLowPass (LowPassFilter<Section>& filter, double* frames, int count) noex
     }
 }
 
-/** Writes a detector's gains into a column: the mean of the channels when
-    they are linked, each channel's own otherwise. */
+/** Writes a detector's gains times factor into a column: the mean of the
+    channels when they are linked, each channel's own otherwise. */
 template <int Channels>
-void writeColumn (double* column, const AudioChunk<Channels>& gain, bool linked, int count) noexcept
+void writeColumn (double* column, const AudioChunk<Channels>& gain, bool linked, double factor, int count) noexcept
 {
     if constexpr (Channels == 2)
     {
         if (linked)
         {
             for (int t = 0; t < count; ++t)
-                column[2 * t] = column[2 * t + 1] = 0.5 * (gain.samples[2 * t] + gain.samples[2 * t + 1]);
+                column[2 * t] = column[2 * t + 1] = 0.5 * (gain.samples[2 * t] + gain.samples[2 * t + 1]) * factor;
             return;
         }
     }
     (void) linked;
-    copySamples<Channels> (column, gain.samples, count);
+    for (int i = 0; i < count * Channels; ++i)
+        column[i] = gain.samples[i] * factor;
 }
+
+/** Room for chunks that are written in full before anything reads them.
+    AudioChunk clears all its samples when it is made; for the dozen scratch
+    chunks of every call to the dynamics that costs about as much as the
+    side-chain filters themselves, so they live in plain storage here (an
+    aggregate of plain values may: it begins to exist in it implicitly). */
+template <typename Chunk, int N>
+struct UnclearedChunks
+{
+    static_assert (std::is_trivially_copyable_v<Chunk> && std::is_trivially_destructible_v<Chunk>);
+    alignas (Chunk) unsigned char bytes[N * sizeof (Chunk)];
+
+    Chunk& operator[] (int i) noexcept { return std::launder (reinterpret_cast<Chunk*> (bytes))[i]; }
+};
 
 template <int Channels>
 void scaleChunk (AudioChunk<Channels>& chunk, double factor, int count) noexcept
@@ -116,17 +133,16 @@ void applyStructure (ProcessingChain<Channels>& chain, Bank& bank, double* x, in
 }
 
 /** The dynamics of one chunk: fills the table with each band's and the wide
-    band's dynamic gain (1 at rest) and feeds the meters. */
+    band's dynamic gain (1 at rest) times columnFactor[b] and feeds the
+    meters. Each column is written once. */
 template <int Channels>
 void runDynamics (ProcessingChain<Channels>& chain, const AudioChunk<Channels>& sideChain,
-                  BandGainTable<Channels>& table, int count) noexcept
+                  BandGainTable<Channels>& table, const double* columnFactor, int count) noexcept
 {
     using Chunk = AudioChunk<Channels>;
     auto& set = chain.dynamicBands;
     const bool linked = Channels == 2 && chain.stereoLinked;
     const bool wideOn = set.state[wideBandIndex] != 0;
-
-    table.fill (1.0, count);
 
     // The bands' side-chain filters share one (weighted) input and run in one
     // pass; the wide band's complements run in series in another.
@@ -134,7 +150,10 @@ void runDynamics (ProcessingChain<Channels>& chain, const AudioChunk<Channels>& 
 
     // The filters first, then all detectors of the chunk in one call (pairs
     // of them share a pass there), then the meters and the gain table.
-    Chunk bandSignal[numEqBands], wideSideChain, level[maxDetectorJobs], gain[maxDetectorJobs];
+    UnclearedChunks<Chunk, numEqBands> bandSignal;
+    UnclearedChunks<Chunk, maxDetectorJobs> level, gain;
+    UnclearedChunks<Chunk, 1> wide;
+    Chunk& wideSideChain = wide[0];
     DetectorJob<Channels> jobs[maxDetectorJobs];
     int jobBand[maxDetectorJobs];
     int numJobs = 0;
@@ -192,31 +211,41 @@ void runDynamics (ProcessingChain<Channels>& chain, const AudioChunk<Channels>& 
     processDetectors (jobs, numJobs);
 
     MeterJob<Channels> meters[maxDetectorJobs];
+    bool written[5] = { false, false, false, false, false };
     for (int k = 0; k < numJobs; ++k)
     {
         const int b = jobBand[k];
         meters[k] = { &set.levelMeter[b], &set.gainMeter[b], &level[k], &gain[k],
                       jobs[k].detector->curve.invRatio > 1.0 };
-        writeColumn (table.gain[b], gain[k], linked, count);
+        writeColumn (table.gain[b], gain[k], linked, columnFactor[b], count);
+        written[b] = true;
     }
     updateMeters (meters, numJobs);
 
-    if (! wideOn)
+    if (wideOn)
+    {
+        const Chunk& wideGain = gain[numJobs - 1];
+        // Static bands ride on the wide band's gain, each channel on its own.
+        for (int b = 0; b < numEqBands; ++b)
+        {
+            if (set.state[b] != bandStatic)
+                continue;
+            writeColumn (table.gain[b], wideGain, false, columnFactor[b], count);
+            written[b] = true;
+            storeShared (set.gainMeter[b].value, set.gainMeter[wideBandIndex].value);
+        }
+    }
+    else
     {
         set.levelMeter[wideBandIndex].idle();
         set.gainMeter[wideBandIndex].idle();
-        return;
     }
 
-    const Chunk& wideGain = gain[numJobs - 1];
-    // Static bands ride on the wide band's gain, each channel on its own.
-    for (int b = 0; b < numEqBands; ++b)
-    {
-        if (set.state[b] != bandStatic)
-            continue;
-        copySamples<Channels> (table.gain[b], wideGain.samples, count);
-        storeShared (set.gainMeter[b].value, set.gainMeter[wideBandIndex].value);
-    }
+    // The rest: no dynamic gain.
+    for (int b = 0; b < 5; ++b)
+        if (! written[b])
+            for (int i = 0; i < count * Channels; ++i)
+                table.gain[b][i] = columnFactor[b];
 }
 } // namespace
 
@@ -242,11 +271,14 @@ void processBandStage (ProcessingChain<Channels>& chain, AudioChunk<Channels>& m
     for (int b = 0; b < 5; ++b)
         gains[b] = chain.gainSmoother[b].value;
 
+    // The dry copy only where it is heard (dry mix) or taken off (delta).
+    const double m = chain.dryMix;
     alignas (16) double dry[maxChunkFrames * Channels];
     if (! chain.dynamicBands.anyDynamics())
     {
         // 4. Static path.
-        copySamples<Channels> (dry, x, count);
+        if (m != 0.0)
+            copySamples<Channels> (dry, x, count);
         applyStructure (chain, bank, x, count, gains, static_cast<const BandGainTable<Channels>*> (nullptr));
         // Without dynamics there is nothing to listen to in delta.
         if (chain.delta)
@@ -255,27 +287,18 @@ void processBandStage (ProcessingChain<Channels>& chain, AudioChunk<Channels>& m
     }
     else
     {
-        // 5. Dynamic path.
+        // 5. Dynamic path. In delta the dynamic factors only: what the
+        // dynamics change, nothing static (x·1 is x exactly).
+        const bool delta = chain.delta != 0;
+        static constexpr double unity[5] = { 1.0, 1.0, 1.0, 1.0, 1.0 };
         BandGainTable<Channels> table;
-        runDynamics (chain, sideChain, table, count);
-        copySamples<Channels> (dry, x, count);
-
-        if (chain.delta)
-        {
-            // Dynamic factors only: what the dynamics change, nothing static.
-            alignas (16) double pre[maxChunkFrames * Channels];
-            copySamples<Channels> (pre, x, count);
-            applyStructure (chain, bank, x, count, nullptr, &table);
+        runDynamics (chain, sideChain, table, delta ? unity : gains, count);
+        if (m != 0.0 || delta)
+            copySamples<Channels> (dry, x, count);
+        applyStructure (chain, bank, x, count, nullptr, &table);
+        if (delta)
             for (int i = 0; i < count * Channels; ++i)
-                x[i] -= pre[i];
-        }
-        else
-        {
-            for (int b = 0; b < 5; ++b)
-                for (int i = 0; i < count * Channels; ++i)
-                    table.gain[b][i] *= gains[b];
-            applyStructure (chain, bank, x, count, nullptr, &table);
-        }
+                x[i] -= dry[i];
     }
 
     // 6. Smoothers: the gains of the next call.
@@ -291,7 +314,6 @@ void processBandStage (ProcessingChain<Channels>& chain, AudioChunk<Channels>& m
     if (chain.autoGainCurrent != 1.0)
         scaleChunk (main, chain.autoGainCurrent, count);
 
-    const double m = chain.dryMix;
     if (m != 0.0)
         for (int i = 0; i < count * Channels; ++i)
             x[i] = m * dry[i] + (1.0 - m) * x[i];
