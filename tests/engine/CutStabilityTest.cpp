@@ -355,6 +355,67 @@ TEST (CutStability, EachChannelIsLimitedOnItsOwn)
     EXPECT_LE (peak, 4.0);
 }
 
+// Each channel's guard finds the frame of its largest cut by its own scan of
+// the frames: two channels scan side by side, one channel alone. With strong
+// overlapping cuts that need limiting every call, the frame chosen sets α,
+// so each channel must come out exactly as the one-channel structure gives
+// it, for any frame count.
+TEST (CutStability, TwoChannelsAreLimitedAsOneChannelRunsAre)
+{
+    const double rate = 192000.0;
+    BandFilterBank<StereoBiquad> stereo;
+    BandFilterBank<Biquad> left, right;
+    const Biquad sections[3] = { bellSection (1500.0, 0.5, -18.0, rate), lowShelfSection (400.0, 1.6, -18.0, rate),
+                                 bellSection (900.0, 0.7, -18.0, rate) };
+    initFilterBank (stereo);
+    initFilterBank (left);
+    initFilterBank (right);
+    for (int b = 0; b < 3; ++b)
+    {
+        copyCoefficients (stereo.sectionsA[b], sections[b]);
+        copyCoefficients (left.sectionsA[b], sections[b]);
+        copyCoefficients (right.sectionsA[b], sections[b]);
+        stereo.bandActive[b] = left.bandActive[b] = right.bandActive[b] = 1;
+    }
+
+    std::mt19937 rng (21);
+    std::uniform_real_distribution<double> dist (-1.0, 1.0);
+    std::uniform_int_distribution<int> frames (1, maxChunkFrames);
+    for (int call = 0; call < 300; ++call)
+    {
+        const int count = frames (rng);
+        BandGainTable<2> table;
+        BandGainTable<1> tl, tr;
+        for (int t = 0; t < count; ++t)
+            for (int c = 0; c < 2; ++c)
+            {
+                // Every band cuts by 12 to 24 dB at every frame, a different
+                // amount on each channel, so the largest cut is anywhere.
+                auto& mono = c == 0 ? tl : tr;
+                const double w = 1.0 + 0.1 * dist (rng);
+                mono.gain[4][t] = table.gain[4][2 * t + c] = w;
+                for (int b = 0; b < 3; ++b)
+                    mono.gain[b][t] = table.gain[b][2 * t + c] = w * dbToGain (-18.0 + 6.0 * dist (rng));
+            }
+        double x[2 * maxChunkFrames], l[maxChunkFrames], r[maxChunkFrames];
+        for (int t = 0; t < count; ++t)
+        {
+            l[t] = x[2 * t] = dist (rng);
+            r[t] = x[2 * t + 1] = dist (rng);
+        }
+        applyBandsPerFrame (stereo, x, count, table);
+        applyBandsPerFrame (left, l, count, tl);
+        applyBandsPerFrame (right, r, count, tr);
+        for (int t = 0; t < count; ++t)
+        {
+            ASSERT_EQ (x[2 * t], l[t]) << "call " << call << ", frame " << t;
+            ASSERT_EQ (x[2 * t + 1], r[t]) << "call " << call << ", frame " << t;
+        }
+        ASSERT_LT (stereo.cutMemo[0].alpha, 1.0) << call;
+        ASSERT_LT (stereo.cutMemo[1].alpha, 1.0) << call;
+    }
+}
+
 //==============================================================================
 // The reproducer through the engine: a few seconds of noise stay bounded by
 // the largest static gain, with chunk-constant and per-frame gains, in both
