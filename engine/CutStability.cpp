@@ -37,7 +37,7 @@ Quadratic mapped (double p0, double p1, double p2, double inverseRadius) noexcep
     return { { (p0 + q1) + q2, 2.0 * (p0 - q2), (p0 - q1) + q2 } };
 }
 
-void multiply (Polynomial& p, const Quadratic& q) noexcept
+inline void multiply (Polynomial& p, const Quadratic& q) noexcept
 {
     // From the top down, so each coefficient is read before it is replaced.
     const int n = p.degree;
