@@ -37,18 +37,20 @@ Quadratic mapped (double p0, double p1, double p2, double inverseRadius) noexcep
     return { { (p0 + q1) + q2, 2.0 * (p0 - q2), (p0 - q1) + q2 } };
 }
 
-inline void multiply (Polynomial& p, const Quadratic& q) noexcept
+/** to = p·q; to may be p itself. Zero above the product when it was zero
+    there before. */
+inline void multiply (Polynomial& to, const Polynomial& p, const Quadratic& q) noexcept
 {
     // From the top down, so each coefficient is read before it is replaced.
     const int n = p.degree;
-    p.c[n + 2] = p.c[n] * q.c[2];
-    p.c[n + 1] = p.c[n] * q.c[1] + (n >= 1 ? p.c[n - 1] * q.c[2] : 0.0);
+    to.c[n + 2] = p.c[n] * q.c[2];
+    to.c[n + 1] = p.c[n] * q.c[1] + (n >= 1 ? p.c[n - 1] * q.c[2] : 0.0);
     for (int i = n; i >= 2; --i)
-        p.c[i] = p.c[i] * q.c[0] + p.c[i - 1] * q.c[1] + p.c[i - 2] * q.c[2];
+        to.c[i] = p.c[i] * q.c[0] + p.c[i - 1] * q.c[1] + p.c[i - 2] * q.c[2];
     if (n >= 1)
-        p.c[1] = p.c[1] * q.c[0] + p.c[0] * q.c[1];
-    p.c[0] = p.c[0] * q.c[0];
-    p.degree = n + 2;
+        to.c[1] = p.c[1] * q.c[0] + p.c[0] * q.c[1];
+    to.c[0] = p.c[0] * q.c[0];
+    to.degree = n + 2;
 }
 
 /** N = P + α·R: P = Π A_b, R = Σ c_b·B_b·Π_{j≠b} A_j, all mapped to s. */
@@ -70,15 +72,15 @@ struct JointCut
         own.c[0] = 1.0;
         for (int k = 0; k < count; ++k)
         {
-            Polynomial term = own;
-            multiply (term, b[k]);
+            Polynomial term; // own·B_k, built without copying own first
+            multiply (term, own, b[k]);
             if (k > 0)
-                multiply (coupled, a[k]);
+                multiply (coupled, coupled, a[k]);
             else
                 coupled.degree = 2;
             for (int i = 0; i <= term.degree; ++i)
                 coupled.c[i] += bands[k].c * term.c[i];
-            multiply (own, a[k]);
+            multiply (own, own, a[k]);
         }
     }
 
