@@ -84,6 +84,7 @@ inline M mayExceedLanes (V a, V b, V limit) noexcept
 struct CurveLanes
 {
     M infinite;
+    bool anyLimiting; // without a limiting detector its formulas and selects go
     V kneeEnd, kneeA, kneeB, rangeStart, rangeEnd, rangeGain, rangeCoef;
     V tableEnd, tableEndLevel, tableEndSlope, c[10];
 };
@@ -91,6 +92,7 @@ struct CurveLanes
 inline void makeCurveLanes (CurveLanes& p, const DetectorJob<2>* jobs) noexcept
 {
     p.infinite = maskField (jobs, [] (const BandDetector<2>& d) { return d.curve.infinite != 0; });
+    p.anyLimiting = anyLane (p.infinite);
     p.kneeEnd = spreadField (jobs, [] (const BandDetector<2>& d) { return d.curve.kneeEnd; });
     p.kneeA = spreadField (jobs, [] (const BandDetector<2>& d) { return d.curve.kneeA; });
     p.kneeB = spreadField (jobs, [] (const BandDetector<2>& d) { return d.curve.kneeB; });
@@ -128,9 +130,13 @@ inline V evalCurveLanes (const CurveLanes& p, V x) noexcept
     if (anyLane (maskOr (tableLanes, limitingLanes)))
     {
         const V line = add (p.tableEndLevel, mul (sub (x, p.tableEnd), p.tableEndSlope));
-        const V v = sub (x, p.rangeStart);
-        const V limitKnee = mul (mul (mul (add (mul (p.kneeB, v), p.kneeA), v), v), v);
-        const V numerator = pick (p.infinite, pick (beforeEnd, limitKnee, one), pick (pastTable, line, p.c[1]));
+        V numerator = pick (pastTable, line, p.c[1]);
+        if (p.anyLimiting)
+        {
+            const V v = sub (x, p.rangeStart);
+            const V limitKnee = mul (mul (mul (add (mul (p.kneeB, v), p.kneeA), v), v), v);
+            numerator = pick (p.infinite, pick (beforeEnd, limitKnee, one), numerator);
+        }
         q = divide (numerator, x);
         if (anyLane (polyLanes))
         {
@@ -150,6 +156,8 @@ inline V evalCurveLanes (const CurveLanes& p, V x) noexcept
     const V knee = add (one, mul (mul (x, x), add (p.kneeA, mul (p.kneeB, x))));
 
     const V finiteGain = pick (inKnee, knee, pick (inRange, blend, pick (pastTable, q, poly)));
+    if (! p.anyLimiting)
+        return finiteGain;
     const V limitingGain = pick (lt (x, p.rangeStart), one, pick (beforeEnd, add (one, q), q));
     return pick (p.infinite, limitingGain, finiteGain);
 }
@@ -192,6 +200,8 @@ inline void processLanes (const DetectorJob<2>* jobs, int n) noexcept
         thresholds[k] = jobs[k].inverseThreshold;
     const V inverseThreshold = spread (thresholds);
     const M expands = maskField (jobs, [] (const D& d) { return d.curve.invRatio > 1.0; });
+    // Without an expanding detector the selects of the attack direction go.
+    const bool anyExpands = anyLane (expands);
 
     const V releaseFreq = spreadField (jobs, [] (const D& d) { return d.releaseFreq; });
     const V fastReleaseFreq = spreadField (jobs, [] (const D& d) { return d.fastReleaseFreq; });
@@ -206,6 +216,20 @@ inline void processLanes (const DetectorJob<2>* jobs, int n) noexcept
     V gx1 = loadPairs ([jobs] (int k) { return jobs[k].detector->gainX1; });
     V gy1 = loadPairs ([jobs] (int k) { return jobs[k].detector->gainY1; });
 
+    // The smoothing frequency mixes the release, fast release and attack
+    // frequencies by weights in [0, 1] (smoothStepLanes clamps), so where all
+    // three are positive and far below 0.5 it is too: neither the
+    // pass-through nor the zero frequency of makeUnwarpedOnePole can occur,
+    // and their selects drop out of the gain's recursion.
+    bool plainFrequencies = true;
+    for (int k = 0; k < detectors; ++k)
+    {
+        const auto& d = *jobs[k].detector;
+        const double frequencies[] = { d.releaseFreq, d.fastReleaseFreq, d.attackFreq };
+        for (double frequency : frequencies)
+            plainFrequencies = plainFrequencies && frequency > 1e-200 && frequency < 0.1;
+    }
+
     const V one = broadcast (1.0), zero = zeroLanes();
     const V tolerance = broadcast (inverseRiseTolerance);
     const V clearRise = broadcast (1.0 + 1.0001 / inverseRiseTolerance);
@@ -214,10 +238,22 @@ inline void processLanes (const DetectorJob<2>* jobs, int n) noexcept
     const V nearTransient = broadcast (transientPowerRatio * 0.999);
     const V pi = broadcast (3.141592653589793);
 
+    // The buffers, fetched once: the stores of every frame could otherwise
+    // alias the jobs and make each frame read them again.
+    const double* inputs[detectors];
+    double* levelOut[detectors];
+    double* gainOut[detectors];
+    for (int k = 0; k < detectors; ++k)
+    {
+        inputs[k] = jobs[k].input->samples;
+        levelOut[k] = jobs[k].level->samples;
+        gainOut[k] = jobs[k].gain->samples;
+    }
+
     for (int i = 0; i < n; ++i)
     {
         // Power, smoothed by the Bessel low-pass.
-        const V x = loadPairs ([jobs, i] (int k) { return jobs[k].input->samples + 2 * i; });
+        const V x = loadPairs ([&inputs, i] (int k) { return inputs[k] + 2 * i; });
         const V p = mul (x, x);
         V smoothed = add (mul (sb0, p), mul (sb1, sx1));
         smoothed = add (smoothed, mul (sb2, sx2));
@@ -228,10 +264,11 @@ inline void processLanes (const DetectorJob<2>* jobs, int n) noexcept
         sx3 = sx2; sx2 = sx1; sx1 = p;
         sy3 = sy2; sy2 = sy1; sy1 = smoothed;
 
-        // The slow average, kept only by a detector with the program-dependent release.
-        const V average = pick (programDependent, add (add (mul (ab0, smoothed), mul (ab1, ax1)), mul (aa1, ay1)), zero);
-        ax1 = pick (programDependent, smoothed, ax1);
-        ay1 = pick (programDependent, average, ay1);
+        // The slow average. Every lane keeps one; only a detector with the
+        // program-dependent release uses it and stores it back.
+        const V average = add (add (mul (ab0, smoothed), mul (ab1, ax1)), mul (aa1, ay1));
+        ax1 = smoothed;
+        ay1 = average;
 
         // Follower: falls leave the one-pole's output; only a rise needs the division.
         V followed = add (add (mul (fb0, smoothed), mul (fb1, fx1)), mul (fa1, fy1));
@@ -245,7 +282,7 @@ inline void processLanes (const DetectorJob<2>* jobs, int n) noexcept
         fx1 = smoothed;
         fy1 = followed;
         const V levels = sqrtLanes (maxLanes (followed, zero));
-        storePairs ([jobs, i] (int k) { return jobs[k].level->samples + 2 * i; }, levels);
+        storePairs ([&levelOut, i] (int k) { return levelOut[k] + 2 * i; }, levels);
 
         // Gain computer and smoother.
         const V target = evalCurveLanes (curve, mul (levels, inverseThreshold));
@@ -259,8 +296,8 @@ inline void processLanes (const DetectorJob<2>* jobs, int n) noexcept
         }
 
         // r > 0: the gain is moving in the attack direction.
-        const V upper = pick (expands, target, gy1);
-        const V lower = pick (expands, gy1, target);
+        const V upper = anyExpands ? pick (expands, target, gy1) : gy1;
+        const V lower = anyExpands ? pick (expands, gy1, target) : target;
         const M attacking = mayExceedLanes (upper, lower, one);
         const M surely = surelyExceedsLanes (upper, lower, clearRise);
         V w = pick (surely, one, zero);
@@ -277,15 +314,26 @@ inline void processLanes (const DetectorJob<2>* jobs, int n) noexcept
         const M renew = maskAndNot (attackStep, notEqual (f, gainFreq));
         if (anyLane (renew))
         {
-            const V g = pick (gt (f, zero), mul (pi, f), zero);
-            const M passes = maskNot (lt (f, broadcast (0.5)));
             // g/(1+g) and (1-g)/(1+g) in one division: the two lanes of a
             // detector carry the same frequency, so its first lane's g serves
             // both coefficients, then each is spread over the pair.
-            const V k = divide (firstWithSecond (g, sub (one, g)), add (one, g));
-            gainB0 = pick (renew, pick (passes, one, firstOfPair (k)), gainB0);
-            gainB1 = pick (renew, pick (passes, zero, firstOfPair (k)), gainB1);
-            gainA1 = pick (renew, pick (passes, zero, secondOfPair (k)), gainA1);
+            if (plainFrequencies)
+            {
+                const V g = mul (pi, f);
+                const V k = divide (firstWithSecond (g, sub (one, g)), add (one, g));
+                gainB0 = pick (renew, firstOfPair (k), gainB0);
+                gainB1 = pick (renew, firstOfPair (k), gainB1);
+                gainA1 = pick (renew, secondOfPair (k), gainA1);
+            }
+            else
+            {
+                const V g = pick (gt (f, zero), mul (pi, f), zero);
+                const M passes = maskNot (lt (f, broadcast (0.5)));
+                const V k = divide (firstWithSecond (g, sub (one, g)), add (one, g));
+                gainB0 = pick (renew, pick (passes, one, firstOfPair (k)), gainB0);
+                gainB1 = pick (renew, pick (passes, zero, firstOfPair (k)), gainB1);
+                gainA1 = pick (renew, pick (passes, zero, secondOfPair (k)), gainA1);
+            }
             gainFreq = pick (renew, f, gainFreq);
         }
         const V b0 = pick (attackStep, attackB0, gainB0);
@@ -295,7 +343,7 @@ inline void processLanes (const DetectorJob<2>* jobs, int n) noexcept
         const V y = add (add (mul (b0, target), mul (b1, gx1)), mul (a1, gy1));
         gx1 = target;
         gy1 = y;
-        storePairs ([jobs, i] (int k) { return jobs[k].gain->samples + 2 * i; }, y);
+        storePairs ([&gainOut, i] (int k) { return gainOut[k] + 2 * i; }, y);
     }
 
     storePairs ([jobs] (int k) { return jobs[k].detector->powerSmoother.x1; }, sx1);
@@ -304,6 +352,8 @@ inline void processLanes (const DetectorJob<2>* jobs, int n) noexcept
     storePairs ([jobs] (int k) { return jobs[k].detector->powerSmoother.y1; }, sy1);
     storePairs ([jobs] (int k) { return jobs[k].detector->powerSmoother.y2; }, sy2);
     storePairs ([jobs] (int k) { return jobs[k].detector->powerSmoother.y3; }, sy3);
+    ax1 = pick (programDependent, ax1, loadPairs ([jobs] (int k) { return jobs[k].detector->averageX1; }));
+    ay1 = pick (programDependent, ay1, loadPairs ([jobs] (int k) { return jobs[k].detector->averageY1; }));
     storePairs ([jobs] (int k) { return jobs[k].detector->averageX1; }, ax1);
     storePairs ([jobs] (int k) { return jobs[k].detector->averageY1; }, ay1);
     storePairs ([jobs] (int k) { return jobs[k].detector->followX1; }, fx1);
