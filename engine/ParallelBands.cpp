@@ -404,30 +404,46 @@ void runBands (BandFilterBank<StereoBiquad>& bank, const int* forward, int numFo
 //==============================================================================
 namespace
 {
-/** Per channel: whether g ≥ w at every frame. All frames are compared, no
-    early exit: a branch per frame costs more than the comparisons. */
+/** Per active band and channel: whether g ≥ w at every frame. All frames
+    are compared, no early exit: a branch per frame costs more than the
+    comparisons. The bands run side by side in one pass over the frames (an
+    inactive one compares w with itself, and its result is not used). */
 template <int C>
-void boostsThroughout (bool* boosting, const double* g, const double* w, int count) noexcept
+void findBoosting (bool (*boosting)[C], const uint8_t* active, const BandGainTable<C>& table, int count) noexcept
 {
+    const double* w = table.gain[numEqBands];
+    const double* g[numEqBands];
+    for (int b = 0; b < numEqBands; ++b)
+        g[b] = active[b] ? table.gain[b] : w;
 #if defined(__SSE2__)
     if constexpr (C == 2)
     {
-        __m128d all = _mm_cmpeq_pd (_mm_setzero_pd(), _mm_setzero_pd());
+        __m128d all[numEqBands];
+        for (auto& a : all)
+            a = _mm_cmpeq_pd (_mm_setzero_pd(), _mm_setzero_pd());
         for (int t = 0; t < count; ++t)
-            all = _mm_and_pd (all, _mm_cmpge_pd (_mm_load_pd (g + 2 * t), _mm_load_pd (w + 2 * t)));
-        const int bits = _mm_movemask_pd (all);
-        boosting[0] = (bits & 1) != 0;
-        boosting[1] = (bits & 2) != 0;
+        {
+            const __m128d wt = _mm_load_pd (w + 2 * t);
+            for (int b = 0; b < numEqBands; ++b)
+                all[b] = _mm_and_pd (all[b], _mm_cmpge_pd (_mm_load_pd (g[b] + 2 * t), wt));
+        }
+        for (int b = 0; b < numEqBands; ++b)
+        {
+            const int bits = _mm_movemask_pd (all[b]);
+            boosting[b][0] = (bits & 1) != 0;
+            boosting[b][1] = (bits & 2) != 0;
+        }
         return;
     }
 #endif
-    for (int c = 0; c < C; ++c)
-    {
-        bool ok = true;
-        for (int t = 0; t < count; ++t)
-            ok = ok & (g[t * C + c] >= w[t * C + c]);
-        boosting[c] = ok;
-    }
+    for (int b = 0; b < numEqBands; ++b)
+        for (int c = 0; c < C; ++c)
+        {
+            bool ok = true;
+            for (int t = 0; t < count; ++t)
+                ok = ok & (g[b][t * C + c] >= w[t * C + c]);
+            boosting[b][c] = ok;
+        }
 }
 } // namespace
 
@@ -436,17 +452,16 @@ void applyBandsPerFrame (BandFilterBank<Section>& bank, double* x, int count,
                          const BandGainTable<Section::channels>& table) noexcept
 {
     constexpr int C = Section::channels;
-    const double* w = table.gain[4];
 
     // Which channels of which bands boost throughout the chunk.
     bool boosting[numEqBands][C];
     int forward[numEqBands], mixed[numEqBands];
     int numForward = 0, numMixed = 0;
+    findBoosting<C> (boosting, bank.bandActive, table, count);
     for (int b = 0; b < numEqBands; ++b)
     {
         if (! bank.bandActive[b])
             continue;
-        boostsThroughout<C> (boosting[b], table.gain[b], w, count);
         bool all = true;
         for (int c = 0; c < C; ++c)
             all = all && boosting[b][c];
