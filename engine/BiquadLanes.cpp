@@ -272,8 +272,115 @@ inline void storePairs (V v, double* const* to, int offset) noexcept
     _mm_storeu_pd (to[2] + offset, _mm512_extractf64x2_pd (v, 2));
     _mm_storeu_pd (to[3] + offset, _mm512_extractf64x2_pd (v, 3));
 }
+inline void storePair (V v, int k, double* to) noexcept
+{
+    switch (k)
+    {
+        case 0: _mm_storeu_pd (to, _mm512_extractf64x2_pd (v, 0)); break;
+        case 1: _mm_storeu_pd (to, _mm512_extractf64x2_pd (v, 1)); break;
+        case 2: _mm_storeu_pd (to, _mm512_extractf64x2_pd (v, 2)); break;
+        default: _mm_storeu_pd (to, _mm512_extractf64x2_pd (v, 3)); break;
+    }
+}
 
 #include "engine/BiquadLanes.inl"
+
+/** The series with its sections side by side, section k in lanes 2k, 2k + 1,
+    as a skewed pipeline: step t runs section k on frame t − 3k. Section k's
+    input is then section k − 1's output of three steps before, moved up one
+    lane pair, so all sections advance in one vector operation per frame; the
+    three steps between them cover that input's longer path (the move and the
+    whole sum) while each section's own recursion waits for one multiply and
+    add per step. A section's lanes run on other values before its first
+    frame and after its last: its stored state is put into them as its first
+    frame starts and taken out as its last one ends. */
+template <int N>
+void seriesWavefront (StereoBiquad* const* sections, const double* input, double* output, double scale,
+                      int count) noexcept
+{
+    constexpr int skew = 3;
+    static constexpr double silence[2] = { 0.0, 0.0 };
+    const double* st[4][4];
+    double c[5][4];
+    for (int k = 0; k < 4; ++k)
+    {
+        const StereoBiquad* q = k < N ? sections[k] : nullptr;
+        st[0][k] = q != nullptr ? q->x1 : silence;
+        st[1][k] = q != nullptr ? q->x2 : silence;
+        st[2][k] = q != nullptr ? q->y1 : silence;
+        st[3][k] = q != nullptr ? q->y2 : silence;
+        c[0][k] = q != nullptr ? q->b0 : 0.0;
+        c[1][k] = q != nullptr ? q->b1 : 0.0;
+        c[2][k] = q != nullptr ? q->b2 : 0.0;
+        c[3][k] = q != nullptr ? q->a1 : 0.0;
+        c[4][k] = q != nullptr ? q->a2 : 0.0;
+    }
+    const V b0 = spread (c[0]), b1 = spread (c[1]), b2 = spread (c[2]), a1 = spread (c[3]), a2 = spread (c[4]);
+    const V startX1 = pairs (st[0]), startX2 = pairs (st[1]), startY1 = pairs (st[2]), startY2 = pairs (st[3]);
+    V x1 = startX1, x2 = startX2, y1 = startY1, y2 = startY2;
+    V h2 = y1, h3 = y1; // y1 as it was two and three steps back
+    const __m128d factor = _mm_set1_pd (scale);
+
+    // Each step's outputs are kept whole (a store, no lane move) and the last
+    // section's are scaled into place afterwards.
+    alignas (64) double steps[(maxChunkFrames + skew * (maxLaneSections - 1)) * 8];
+    const int numSteps = count + skew * (N - 1);
+    int starting = 1, nextStart = skew;
+    int ending = 0, nextEnd = count - 1;
+    for (int t = 0; t < numSteps; ++t)
+    {
+        if (t == nextStart && starting < N)
+        {
+            const __mmask8 pair = static_cast<__mmask8> (3 << (2 * starting));
+            x1 = _mm512_mask_mov_pd (x1, pair, startX1);
+            x2 = _mm512_mask_mov_pd (x2, pair, startX2);
+            y1 = _mm512_mask_mov_pd (y1, pair, startY1);
+            y2 = _mm512_mask_mov_pd (y2, pair, startY2);
+            ++starting;
+            nextStart += skew;
+        }
+
+        // Frame t for section 0 (which has ended when t ≥ count), section
+        // k − 1's output of step t − 3 for section k.
+        const __m128d x = _mm_loadu_pd (input + 2 * (t < count ? t : count - 1));
+        const V u = _mm512_castsi512_pd (_mm512_alignr_epi64 (_mm512_castpd_si512 (h3),
+                                                              _mm512_castpd_si512 (_mm512_broadcast_f64x2 (x)), 6));
+        // processBiquad's order: the newest output's feedback last.
+        V y = add (mul (b0, u), mul (b1, x1));
+        y = add (y, mul (b2, x2));
+        y = add (y, mul (a2, y2));
+        y = add (y, mul (a1, y1));
+        h3 = h2; h2 = y1;
+        x2 = x1; x1 = u;
+        y2 = y1; y1 = y;
+        _mm512_store_pd (steps + 8 * t, y);
+
+        if (t == nextEnd && ending < N)
+        {
+            StereoBiquad& q = *sections[ending];
+            storePair (x1, ending, q.x1); storePair (x2, ending, q.x2);
+            storePair (y1, ending, q.y1); storePair (y2, ending, q.y2);
+            ++ending;
+            nextEnd += skew;
+        }
+    }
+
+    const double* last = steps + 8 * skew * (N - 1) + 2 * (N - 1);
+    for (int i = 0; i < count; ++i)
+        _mm_storeu_pd (output + 2 * i, _mm_mul_pd (_mm_load_pd (last + 8 * i), factor));
+}
+
+inline void runSeries (StereoBiquad* const* sections, int numSections, const double* input, double* output,
+                       double scale, int count) noexcept
+{
+    switch (numSections)
+    {
+        case 1: seriesWavefront<1> (sections, input, output, scale, count); break;
+        case 2: seriesWavefront<2> (sections, input, output, scale, count); break;
+        case 3: seriesWavefront<3> (sections, input, output, scale, count); break;
+        default: seriesWavefront<4> (sections, input, output, scale, count); break;
+    }
+}
 } // namespace avx512
 } // namespace
 #pragma GCC diagnostic pop
@@ -346,6 +453,10 @@ void runSeriesBiquads (Section* const* sections, int numSections, const double* 
 #if defined(__SSE2__)
     if constexpr (Section::channels == 2)
     {
+ #if VELL_WIDE_SECTIONS
+        if (numSections > 0 && sectionsPerVector() >= 4)
+            return avx512::runSeries (sections, numSections, input, output, scale, count);
+ #endif
         switch (numSections)
         {
             case 0: seriesLanes<0> (sections, input, output, scale, count); break;

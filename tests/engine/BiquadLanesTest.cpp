@@ -27,7 +27,7 @@ using SectionOf = std::conditional_t<Channels == 2, StereoBiquad, Biquad>;
 
 // Each run starts from distinct stored states with one of the first lengths,
 // then goes on over the rest.
-constexpr int firstLengths[] = { 1, 2, 3, 32 };
+constexpr int firstLengths[] = { 1, 2, 3, 7, 32 };
 constexpr int laterLengths[] = { 32, 1, 2, 5, 17 };
 
 template <typename Check>
@@ -183,13 +183,20 @@ TEST (BiquadLanes, GroupedSectionsEqualEachSectionRunAloneOnEveryVectorWidth)
 
 TEST (BiquadLanes, SeriesPipelineEqualsTheSectionsRunOneAfterAnother)
 {
-    for (int n = 0; n <= maxLaneSections; ++n)
-        for (bool inPlace : { false, true })
-        {
-            forEachRun ([&] (const auto& lengths)
+    for (int cap : { 1, 2, 4 })
+    {
+        const int perVector = limitSectionsPerVector (cap);
+        for (int n = 0; n <= maxLaneSections; ++n)
+            for (bool inPlace : { false, true })
             {
-                checkSeries<2> (lengths, n, inPlace, inPlace ? "in place" : "separate output");
-                checkSeries<1> (lengths, n, inPlace, inPlace ? "in place" : "separate output");
-            });
-        }
+                const std::string where = std::string (inPlace ? "in place" : "separate output") + ", up to "
+                                        + std::to_string (perVector) + " per vector";
+                forEachRun ([&] (const auto& lengths)
+                {
+                    checkSeries<2> (lengths, n, inPlace, where.c_str());
+                    checkSeries<1> (lengths, n, inPlace, where.c_str());
+                });
+            }
+    }
+    limitSectionsPerVector (4);
 }
