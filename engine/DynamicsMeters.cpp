@@ -5,6 +5,17 @@
 
 #include <cmath>
 
+#if defined(__SSE2__) || defined(__x86_64__) || defined(_M_X64)
+ #define VELL_X86_METERS 1
+ #include <immintrin.h>
+#endif
+
+// The AVX-512 set is built with g++'s per-region target pragmas, which other
+// compilers do not honour; those stay with SSE2.
+#if VELL_X86_METERS && defined(__GNUC__) && ! defined(__clang__)
+ #define VELL_WIDE_METERS 1
+#endif
+
 namespace vell
 {
 
@@ -186,6 +197,276 @@ void LevelMeter<Channels>::idle() noexcept
     storeShared (value, levelMeterFloorDb);
 }
 
+#if VELL_X86_METERS
+namespace
+{
+// updateMeters for stereo sections whose chunks all hold n frames, with the
+// meters in vector lanes. A gain meter's two channels sit side by side: its
+// smoothing recursion and running minimum per lane, as in update. A level
+// sum keeps to one lane, adding channel 0 then channel 1 of each frame as
+// update does. The slot counts are fixed so that the loops unroll across the
+// meters; slots past the m jobs repeat the last job and are dropped.
+
+/** The meters' states after the frame loop, written back by finishTogether. */
+struct TogetherResults
+{
+    alignas (16) double y1[maxMeterJobs][2];
+    alignas (16) double lowest[maxMeterJobs][2];
+    alignas (16) double sum[maxMeterJobs + 1];
+};
+
+const MeterJob<2>& slotJob (const MeterJob<2>* jobs, int m, int k) noexcept
+{
+    return jobs[k < m ? k : m - 1];
+}
+
+void finishTogether (const MeterJob<2>* jobs, int m, int n, const TogetherResults& r) noexcept
+{
+    for (int k = 0; k < m; ++k)
+    {
+        GainMeter<2>& g = *jobs[k].gainMeter;
+        for (int c = 0; c < 2; ++c)
+        {
+            g.smoothX1[c] = jobs[k].gains->samples[2 * (n - 1) + c];
+            g.smoothY1[c] = r.y1[k][c];
+        }
+        showLowestGain (g, r.lowest[k], jobs[k].expansion);
+        showLevelSum (*jobs[k].levelMeter, r.sum[k], n);
+    }
+}
+
+namespace sse2
+{
+/** One meter's smoothing: coefficients, last output and running minimum. */
+struct GainLanes
+{
+    __m128d b0, b1, a1, y1, lowest;
+    const double* x;
+};
+
+inline GainLanes gainLanes (const MeterJob<2>& job) noexcept
+{
+    const GainMeter<2>& g = *job.gainMeter;
+    return { _mm_set1_pd (g.smoothB0), _mm_set1_pd (g.smoothB1), _mm_set1_pd (g.smoothA1),
+             _mm_loadu_pd (g.smoothY1), _mm_setzero_pd(), job.gains->samples };
+}
+
+// The previous input is read again rather than carried: SSE2 has sixteen
+// registers, and a spilled output or sum would put a store and a reload into
+// its chain.
+template <bool First>
+inline void smoothFrame (GainLanes& g, const double* previous, int i) noexcept
+{
+    const __m128d x = _mm_load_pd (g.x + 2 * i);
+    const __m128d x1 = First ? _mm_loadu_pd (previous) : _mm_load_pd (g.x + 2 * i - 2);
+    const __m128d y = _mm_add_pd (_mm_add_pd (_mm_mul_pd (g.b0, x), _mm_mul_pd (g.b1, x1)), _mm_mul_pd (g.a1, g.y1));
+    g.y1 = y;
+    g.lowest = First ? y : _mm_min_pd (y, g.lowest); // y < lowest ? y : lowest
+}
+
+/** Two meters' level sums, one per lane. */
+inline void sumFrame (__m128d& sum, const double* a, const double* b, int i) noexcept
+{
+    const __m128d p = _mm_load_pd (a + 2 * i);
+    const __m128d q = _mm_load_pd (b + 2 * i);
+    sum = _mm_add_pd (sum, _mm_unpacklo_pd (p, q));
+    sum = _mm_add_pd (sum, _mm_unpackhi_pd (p, q));
+}
+
+void updateTogether (const MeterJob<2>* jobs, int m, int n) noexcept
+{
+    static_assert (maxMeterJobs == 5, "the slots below are written for five meters");
+    auto job = [=] (int k) -> const MeterJob<2>& { return slotJob (jobs, m, k); };
+    GainLanes g0 = gainLanes (job (0)), g1 = gainLanes (job (1)), g2 = gainLanes (job (2)),
+              g3 = gainLanes (job (3)), g4 = gainLanes (job (4));
+    const double* l0 = job (0).levels->samples;
+    const double* l1 = job (1).levels->samples;
+    const double* l2 = job (2).levels->samples;
+    const double* l3 = job (3).levels->samples;
+    const double* l4 = job (4).levels->samples;
+    __m128d s01 = _mm_setzero_pd(), s23 = s01, s44 = s01;
+
+    smoothFrame<true> (g0, job (0).gainMeter->smoothX1, 0);
+    smoothFrame<true> (g1, job (1).gainMeter->smoothX1, 0);
+    smoothFrame<true> (g2, job (2).gainMeter->smoothX1, 0);
+    smoothFrame<true> (g3, job (3).gainMeter->smoothX1, 0);
+    smoothFrame<true> (g4, job (4).gainMeter->smoothX1, 0);
+    for (int i = 0; i < n; ++i)
+    {
+        if (i > 0)
+        {
+            smoothFrame<false> (g0, nullptr, i);
+            smoothFrame<false> (g1, nullptr, i);
+            smoothFrame<false> (g2, nullptr, i);
+            smoothFrame<false> (g3, nullptr, i);
+            smoothFrame<false> (g4, nullptr, i);
+        }
+        sumFrame (s01, l0, l1, i);
+        sumFrame (s23, l2, l3, i);
+        sumFrame (s44, l4, l4, i);
+    }
+
+    TogetherResults r;
+    const GainLanes* lanes[maxMeterJobs] = { &g0, &g1, &g2, &g3, &g4 };
+    for (int k = 0; k < maxMeterJobs; ++k)
+    {
+        _mm_store_pd (r.y1[k], lanes[k]->y1);
+        _mm_store_pd (r.lowest[k], lanes[k]->lowest);
+    }
+    _mm_store_pd (r.sum, s01);
+    _mm_store_pd (r.sum + 2, s23);
+    _mm_store_pd (r.sum + 4, s44);
+    finishTogether (jobs, m, n, r);
+}
+} // namespace sse2
+
+#if VELL_WIDE_METERS
+#pragma GCC push_options
+#pragma GCC target("avx512f,avx512dq")
+// No contraction into fused multiply-adds: the sums must round as update's.
+#pragma GCC optimize("fp-contract=off")
+// g++ 12 takes the undefined upper lanes in its own 512-bit intrinsics for
+// an uninitialised variable.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#pragma GCC diagnostic ignored "-Wuninitialized"
+namespace avx512
+{
+/** Frame i of four stereo chunks side by side: chunk k in lanes 2k, 2k + 1. */
+inline __m512d fourFrames (const double* const* chunk, int i) noexcept
+{
+    __m512d v = _mm512_castpd128_pd512 (_mm_loadu_pd (chunk[0] + 2 * i));
+    v = _mm512_insertf64x2 (v, _mm_loadu_pd (chunk[1] + 2 * i), 1);
+    v = _mm512_insertf64x2 (v, _mm_loadu_pd (chunk[2] + 2 * i), 2);
+    return _mm512_insertf64x2 (v, _mm_loadu_pd (chunk[3] + 2 * i), 3);
+}
+
+inline __m512d fourCoefficients (const MeterJob<2>* jobs, int m, double GainMeter<2>::*c) noexcept
+{
+    return _mm512_setr_pd (slotJob (jobs, m, 0).gainMeter->*c, slotJob (jobs, m, 0).gainMeter->*c,
+                           slotJob (jobs, m, 1).gainMeter->*c, slotJob (jobs, m, 1).gainMeter->*c,
+                           slotJob (jobs, m, 2).gainMeter->*c, slotJob (jobs, m, 2).gainMeter->*c,
+                           slotJob (jobs, m, 3).gainMeter->*c, slotJob (jobs, m, 3).gainMeter->*c);
+}
+
+// Meters 0..3 fill a 512-bit vector, meter 4 a 128-bit one. The level sums
+// run in the even lanes (channel 0 there, then channel 1 moved down onto it);
+// the odd lanes' sums are dropped.
+void updateTogether (const MeterJob<2>* jobs, int m, int n) noexcept
+{
+    static_assert (maxMeterJobs == 5, "the slots below are written for five meters");
+    const double* gains[4];
+    const double* levels[4];
+    for (int k = 0; k < 4; ++k)
+    {
+        gains[k] = slotJob (jobs, m, k).gains->samples;
+        levels[k] = slotJob (jobs, m, k).levels->samples;
+    }
+    const MeterJob<2>& last = slotJob (jobs, m, 4);
+    const double* gains4 = last.gains->samples;
+    const double* levels4 = last.levels->samples;
+
+    const __m512d b0 = fourCoefficients (jobs, m, &GainMeter<2>::smoothB0);
+    const __m512d b1 = fourCoefficients (jobs, m, &GainMeter<2>::smoothB1);
+    const __m512d a1 = fourCoefficients (jobs, m, &GainMeter<2>::smoothA1);
+    const __m128d b04 = _mm_set1_pd (last.gainMeter->smoothB0);
+    const __m128d b14 = _mm_set1_pd (last.gainMeter->smoothB1);
+    const __m128d a14 = _mm_set1_pd (last.gainMeter->smoothA1);
+
+    const double* x1State[4];
+    const double* y1State[4];
+    for (int k = 0; k < 4; ++k)
+    {
+        x1State[k] = slotJob (jobs, m, k).gainMeter->smoothX1;
+        y1State[k] = slotJob (jobs, m, k).gainMeter->smoothY1;
+    }
+    __m512d x1 = fourFrames (x1State, 0), y1 = fourFrames (y1State, 0), lowest = y1;
+    __m128d x14 = _mm_loadu_pd (last.gainMeter->smoothX1), y14 = _mm_loadu_pd (last.gainMeter->smoothY1);
+    __m128d lowest4 = y14;
+    __m512d sum = _mm512_setzero_pd();
+    __m128d sum4 = _mm_setzero_pd();
+
+    for (int i = 0; i < n; ++i)
+    {
+        const __m512d x = fourFrames (gains, i);
+        const __m512d y = _mm512_add_pd (_mm512_add_pd (_mm512_mul_pd (b0, x), _mm512_mul_pd (b1, x1)),
+                                         _mm512_mul_pd (a1, y1));
+        x1 = x;
+        y1 = y;
+        lowest = i == 0 ? y : _mm512_min_pd (y, lowest); // y < lowest ? y : lowest
+
+        const __m128d x4 = _mm_loadu_pd (gains4 + 2 * i);
+        const __m128d y4 = _mm_add_pd (_mm_add_pd (_mm_mul_pd (b04, x4), _mm_mul_pd (b14, x14)), _mm_mul_pd (a14, y14));
+        x14 = x4;
+        y14 = y4;
+        lowest4 = i == 0 ? y4 : _mm_min_pd (y4, lowest4);
+
+        const __m512d l = fourFrames (levels, i);
+        sum = _mm512_add_pd (sum, l);
+        sum = _mm512_add_pd (sum, _mm512_unpackhi_pd (l, l));
+        const __m128d l4 = _mm_loadu_pd (levels4 + 2 * i);
+        sum4 = _mm_add_pd (sum4, l4);
+        sum4 = _mm_add_pd (sum4, _mm_unpackhi_pd (l4, l4));
+    }
+
+    TogetherResults r;
+    alignas (64) double wide[3][8];
+    _mm512_store_pd (wide[0], y1);
+    _mm512_store_pd (wide[1], lowest);
+    _mm512_store_pd (wide[2], sum);
+    for (int k = 0; k < 4; ++k)
+        for (int c = 0; c < 2; ++c)
+        {
+            r.y1[k][c] = wide[0][2 * k + c];
+            r.lowest[k][c] = wide[1][2 * k + c];
+        }
+    for (int k = 0; k < 4; ++k)
+        r.sum[k] = wide[2][2 * k];
+    _mm_store_pd (r.y1[4], y14);
+    _mm_store_pd (r.lowest[4], lowest4);
+    r.sum[4] = _mm_cvtsd_f64 (sum4);
+    finishTogether (jobs, m, n, r);
+}
+} // namespace avx512
+#pragma GCC diagnostic pop
+#pragma GCC pop_options
+#endif
+
+/** A vector set for updateMeters: its loop, its width, and the fewest
+    sections for which it beats the scalar loop (it always runs five slots). */
+struct TogetherSet
+{
+    void (*run) (const MeterJob<2>*, int, int) noexcept;
+    int bits;
+    int fewest;
+};
+
+// With fewer than five sections the scalar loop measured faster than SSE2's
+// five slots; AVX-512 beats it from one section on.
+constexpr TogetherSet sse2Together { sse2::updateTogether, 128, maxMeterJobs };
+
+// The widest set the processor has, at most maxBits wide. Every set does the
+// same operations in each lane, so all give the same values.
+TogetherSet togetherUpTo (int maxBits) noexcept
+{
+#if VELL_WIDE_METERS
+    __builtin_cpu_init();
+    if (maxBits >= 512 && __builtin_cpu_supports ("avx512f") && __builtin_cpu_supports ("avx512dq"))
+        return { avx512::updateTogether, 512, 1 };
+#else
+    (void) maxBits;
+#endif
+    return sse2Together;
+}
+
+// Starts as SSE2 (constant-initialised, so usable by any static initialiser)
+// and is widened before main() runs; the test hook changes it only between
+// tests.
+TogetherSet vectorSet = sse2Together;
+const bool widened = (vectorSet = togetherUpTo (512), true);
+} // namespace
+#endif
+
 template <int Channels>
 void updateMeters (const MeterJob<Channels>* jobs, int numJobs) noexcept
 {
@@ -206,6 +487,17 @@ void updateMeters (const MeterJob<Channels>* jobs, int numJobs) noexcept
         }
         return;
     }
+
+#if VELL_X86_METERS
+    if constexpr (Channels == 2)
+    {
+        if (m >= vectorSet.fewest)
+        {
+            vectorSet.run (jobs, m, n);
+            return;
+        }
+    }
+#endif
 
     // The operations of update, in the same order for each meter, but frame
     // by frame across the meters.
@@ -247,6 +539,17 @@ void updateMeters (const MeterJob<Channels>* jobs, int numJobs) noexcept
         showLowestGain (g, lowest[k], jobs[k].expansion);
         showLevelSum (*jobs[k].levelMeter, sum[k], n);
     }
+}
+
+int limitMeterWidth (int bits) noexcept
+{
+#if VELL_X86_METERS
+    vectorSet = togetherUpTo (bits);
+    return vectorSet.bits;
+#else
+    (void) bits;
+    return 64;
+#endif
 }
 
 template void updateMeters (const MeterJob<1>*, int) noexcept;

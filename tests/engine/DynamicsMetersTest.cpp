@@ -219,48 +219,64 @@ TEST (LevelMeter, IdleFallsToTheFloorThenStays)
 
 // The band stage updates all sections' meters in one call; each meter must
 // show exactly what its own updates would, whether the chunks share a frame
-// count (run side by side) or not (run one by one).
+// count (run side by side, in vector lanes of each width the processor has)
+// or not (run one by one), for every number of sections (the vector paths
+// fill unused lanes with the last section) and sections with coefficients of
+// their own.
 TEST (DynamicsMeters, UpdatedTogetherMatchUpdatedAlone)
 {
-    std::mt19937 rng (5);
-    std::uniform_real_distribution<double> unit (0.0, 1.0);
-    constexpr int sections = vell::maxMeterJobs;
-    vell::LevelMeter<2> levelsTogether[sections], levelsAlone[sections];
-    vell::GainMeter<2> gainsTogether[sections], gainsAlone[sections];
-    for (int k = 0; k < sections; ++k)
+    for (int bits : { 128, 512 })
     {
-        levelsTogether[k].prepare (rate);
-        gainsTogether[k].prepare (rate);
-        levelsAlone[k] = levelsTogether[k];
-        gainsAlone[k] = gainsTogether[k];
-    }
-    for (int update = 0; update < 400; ++update)
-    {
-        const int n = 1 + static_cast<int> (unit (rng) * vell::maxChunkFrames) % vell::maxChunkFrames;
-        vell::StereoChunk level[sections], gain[sections];
-        vell::MeterJob<2> jobs[sections];
-        for (int k = 0; k < sections; ++k)
+        if (vell::limitMeterWidth (bits) != bits)
+            continue;
+        for (int sections = 1; sections <= vell::maxMeterJobs; ++sections)
         {
-            // Every tenth update one section's chunks are a frame short.
-            level[k].count = gain[k].count = (update % 10 == 9 && k == 2) ? n - 1 : n;
-            const double scale = std::pow (10.0, 4.0 * unit (rng) - 3.0);
-            for (int i = 0; i < 2 * level[k].count; ++i)
+            SCOPED_TRACE (testing::Message() << bits << " bits, " << sections << " sections");
+            std::mt19937 rng (5);
+            std::uniform_real_distribution<double> unit (0.0, 1.0);
+            vell::LevelMeter<2> levelsTogether[vell::maxMeterJobs], levelsAlone[vell::maxMeterJobs];
+            vell::GainMeter<2> gainsTogether[vell::maxMeterJobs], gainsAlone[vell::maxMeterJobs];
+            for (int k = 0; k < sections; ++k)
             {
-                level[k].samples[i] = scale * unit (rng);
-                gain[k].samples[i] = 0.1 + 2.0 * unit (rng);
+                levelsTogether[k].prepare (rate * (1 + k));
+                gainsTogether[k].prepare (rate * (1 + k));
+                levelsAlone[k] = levelsTogether[k];
+                gainsAlone[k] = gainsTogether[k];
             }
-            const bool expansion = k == 3;
-            jobs[k] = { &levelsTogether[k], &gainsTogether[k], &level[k], &gain[k], expansion };
-            levelsAlone[k].update (level[k]);
-            gainsAlone[k].update (gain[k], expansion);
-        }
-        vell::updateMeters (jobs, sections);
-        for (int k = 0; k < sections; ++k)
-        {
-            ASSERT_EQ (levelsTogether[k].value, levelsAlone[k].value) << update << " section " << k;
-            ASSERT_EQ (gainsTogether[k].value, gainsAlone[k].value) << update << " section " << k;
-            ASSERT_EQ (gainsTogether[k].smoothY1[1], gainsAlone[k].smoothY1[1]);
-            ASSERT_EQ (gainsTogether[k].meterY1, gainsAlone[k].meterY1);
+            for (int update = 0; update < 200; ++update)
+            {
+                const int n = 1 + static_cast<int> (unit (rng) * vell::maxChunkFrames) % vell::maxChunkFrames;
+                vell::StereoChunk level[vell::maxMeterJobs], gain[vell::maxMeterJobs];
+                vell::MeterJob<2> jobs[vell::maxMeterJobs];
+                for (int k = 0; k < sections; ++k)
+                {
+                    // Every tenth update one section's chunks are a frame short.
+                    level[k].count = gain[k].count = (update % 10 == 9 && k == sections / 2) ? n - 1 : n;
+                    const double scale = std::pow (10.0, 4.0 * unit (rng) - 3.0);
+                    for (int i = 0; i < 2 * level[k].count; ++i)
+                    {
+                        level[k].samples[i] = scale * unit (rng);
+                        gain[k].samples[i] = 0.1 + 2.0 * unit (rng);
+                    }
+                    const bool expansion = k == 3;
+                    jobs[k] = { &levelsTogether[k], &gainsTogether[k], &level[k], &gain[k], expansion };
+                    levelsAlone[k].update (level[k]);
+                    gainsAlone[k].update (gain[k], expansion);
+                }
+                vell::updateMeters (jobs, sections);
+                for (int k = 0; k < sections; ++k)
+                {
+                    ASSERT_EQ (levelsTogether[k].value, levelsAlone[k].value) << update << " section " << k;
+                    ASSERT_EQ (gainsTogether[k].value, gainsAlone[k].value) << update << " section " << k;
+                    for (int c = 0; c < 2; ++c)
+                    {
+                        ASSERT_EQ (gainsTogether[k].smoothX1[c], gainsAlone[k].smoothX1[c]);
+                        ASSERT_EQ (gainsTogether[k].smoothY1[c], gainsAlone[k].smoothY1[c]);
+                    }
+                    ASSERT_EQ (gainsTogether[k].meterY1, gainsAlone[k].meterY1);
+                }
+            }
         }
     }
+    vell::limitMeterWidth (512);
 }
