@@ -111,7 +111,8 @@ void processDetectors (const DetectorJob<Channels>* jobs, int numJobs) noexcept;
 bool wideDetectorsInUse() noexcept;
 
 /** Test hook: lets at most `cap` detectors share a vector (4 restores the
-    processor's own choice); returns how many now do. */
+    processor's own choice; 1 also runs the two-channel form in its SSE2
+    build rather than the AVX one); returns how many now do. */
 int limitDetectorsPerVector (int cap) noexcept;
 
 extern template struct BandDetector<1>;

@@ -237,37 +237,45 @@ TEST (BandDetector, LinkedChannelsShareTheMixingWeight)
 
 // The two-channel detector runs its own vector form of every curve region;
 // with equal channels it must give the one-channel results bit for bit, for
-// upward, downward and limiting curves and levels that visit every region.
+// upward, downward and limiting curves and levels that visit every region,
+// in its SSE2 build (a limit of one detector per vector) and in the one the
+// processor's own limit chooses.
 TEST (BandDetector, OneChannelMatchesTwoIdenticalChannels)
 {
     struct Case { double ratio; bool infinite; double attackMs, releaseMs, inverseThreshold; };
     const Case cases[] = { { 2.5, false, 3.0, 60.0, 1.0 }, { 0.5, false, 1.0, 200.0, 4.0 },
                            { 10.9, false, 0.3, 30.0, 12.0 }, { 4.0, true, 0.1, 80.0, 2.0 },
                            { 1.0, false, 5.0, 100.0, 1.0 } };
-    for (const auto& c : cases)
+    const int limits[] = { 1, 4 };
+    for (const int limit : limits)
     {
-        auto mono = makeDetector<1> (c.ratio, c.infinite, c.attackMs, c.releaseMs);
-        auto stereo = makeDetector<2> (c.ratio, c.infinite, c.attackMs, c.releaseMs);
-        std::mt19937 rng (7);
-        std::uniform_real_distribution<double> noise (-1.0, 1.0);
-        std::vector<double> signal (60000);
-        double level = 1.0;
-        for (size_t i = 0; i < signal.size(); ++i)
+        SCOPED_TRACE (vell::limitDetectorsPerVector (limit));
+        for (const auto& c : cases)
         {
-            if (i % 1500 == 0)
-                level = dbToAmp (60.0 * noise (rng) - 20.0);
-            signal[i] = level * (std::sin (static_cast<double> (i) * 0.01) + 0.3 * noise (rng));
-        }
-        auto input = [&] (int i, int) { return signal[static_cast<size_t> (i)]; };
-        const auto a = run (mono, 60000, input, c.inverseThreshold);
-        const auto b = run (stereo, 60000, input, c.inverseThreshold);
-        for (size_t i = 0; i < a.gain[0].size(); ++i)
-        {
-            ASSERT_EQ (a.gain[0][i], b.gain[0][i]) << c.ratio << " at " << i;
-            ASSERT_EQ (a.gain[0][i], b.gain[1][i]) << c.ratio << " at " << i;
-            ASSERT_EQ (a.level[0][i], b.level[1][i]) << c.ratio << " at " << i;
+            auto mono = makeDetector<1> (c.ratio, c.infinite, c.attackMs, c.releaseMs);
+            auto stereo = makeDetector<2> (c.ratio, c.infinite, c.attackMs, c.releaseMs);
+            std::mt19937 rng (7);
+            std::uniform_real_distribution<double> noise (-1.0, 1.0);
+            std::vector<double> signal (60000);
+            double level = 1.0;
+            for (size_t i = 0; i < signal.size(); ++i)
+            {
+                if (i % 1500 == 0)
+                    level = dbToAmp (60.0 * noise (rng) - 20.0);
+                signal[i] = level * (std::sin (static_cast<double> (i) * 0.01) + 0.3 * noise (rng));
+            }
+            auto input = [&] (int i, int) { return signal[static_cast<size_t> (i)]; };
+            const auto a = run (mono, 60000, input, c.inverseThreshold);
+            const auto b = run (stereo, 60000, input, c.inverseThreshold);
+            for (size_t i = 0; i < a.gain[0].size(); ++i)
+            {
+                ASSERT_EQ (a.gain[0][i], b.gain[0][i]) << c.ratio << " at " << i;
+                ASSERT_EQ (a.gain[0][i], b.gain[1][i]) << c.ratio << " at " << i;
+                ASSERT_EQ (a.level[0][i], b.level[1][i]) << c.ratio << " at " << i;
+            }
         }
     }
+    vell::limitDetectorsPerVector (4);
 }
 
 TEST (BandDetector, TimesTooShortForTheRatePassTheTargetThrough)
@@ -298,8 +306,9 @@ TEST (BandDetector, ResetRestoresRestingState)
 }
 
 // Two-channel detectors share a vector where the processor allows (four per
-// AVX-512 vector, two per AVX2 one); every detector must come out exactly as
-// from its own process(), whatever its curve, times, program release and
+// AVX-512 vector, two per AVX2 one, the rest alone in the AVX build of the
+// two-lane form); every detector must come out exactly as from its own
+// process() in the SSE2 build, whatever its curve, times, program release and
 // signal, in each width this processor has.
 TEST (BandDetector, DetectorsRunTogetherMatchEachRunAlone)
 {
@@ -360,8 +369,11 @@ TEST (BandDetector, DetectorsRunTogetherMatchEachRunAlone)
                     }
                 }
                 jobs[k] = { &together[k], &input[k], &levelA[k], &gainA[k], inverseThreshold[k] };
-                alone[k].process (input[k], levelB[k], gainB[k], inverseThreshold[k]);
             }
+            vell::limitDetectorsPerVector (1);
+            for (int k = 0; k < numDetectors; ++k)
+                alone[k].process (input[k], levelB[k], gainB[k], inverseThreshold[k]);
+            vell::limitDetectorsPerVector (perVector);
             vell::processDetectors (jobs, numDetectors);
             for (int k = 0; k < numDetectors; ++k)
             {
