@@ -195,6 +195,11 @@ void seriesLanes (StereoBiquad* const* sections, const double* input, double* ou
     }
 }
 
+struct TwoLaneWeighter : StereoWeightingLanes
+{
+    __m128d stepFrame (const double* frame) noexcept { return step (_mm_loadu_pd (frame)); }
+};
+
 namespace sse2
 {
 using V = __m128d;
@@ -206,6 +211,8 @@ inline V spreadFrame (__m128d f) noexcept { return f; }
 inline V spread (const double* values) noexcept { return _mm_set1_pd (values[0]); }
 inline V pairs (const double* const* p) noexcept { return _mm_loadu_pd (p[0]); }
 inline void storePairs (V v, double* const* to, int offset) noexcept { _mm_storeu_pd (to[0] + offset, v); }
+
+using Weighter = TwoLaneWeighter;
 
 #include "engine/BiquadLanes.inl"
 } // namespace sse2
@@ -233,6 +240,8 @@ inline void storePairs (V v, double* const* to, int offset) noexcept
     _mm_storeu_pd (to[0] + offset, _mm256_castpd256_pd128 (v));
     _mm_storeu_pd (to[1] + offset, _mm256_extractf128_pd (v, 1));
 }
+
+using Weighter = TwoLaneWeighter;
 
 #include "engine/BiquadLanes.inl"
 } // namespace avx2
@@ -282,6 +291,50 @@ inline void storePair (V v, int k, double* to) noexcept
         default: _mm_storeu_pd (to, _mm512_extractf64x2_pd (v, 3)); break;
     }
 }
+
+/** The weighting's three sections in lane pairs 0 to 2 of one vector: a
+    third of the operations of the two-lane form. Each lane computes what the
+    two-lane form computes, and the sum adds the sections in the same order. */
+struct Weighter
+{
+    V b0, b1, a1, x1, y;
+
+    void load (const SideChainWeighting<2>& w) noexcept
+    {
+        static constexpr double silence[2] = { 0.0, 0.0 };
+        double c[3][4];
+        const double* state[4];
+        for (int k = 0; k < 4; ++k)
+        {
+            const auto* s = k < 3 ? &w.sections[k] : nullptr;
+            c[0][k] = s != nullptr ? s->b0 : 0.0;
+            c[1][k] = s != nullptr ? s->b1 : 0.0;
+            c[2][k] = s != nullptr ? s->a1 : 0.0;
+            state[k] = s != nullptr ? s->y1 : silence;
+        }
+        b0 = spread (c[0]); b1 = spread (c[1]); a1 = spread (c[2]);
+        y = pairs (state);
+        x1 = spreadFrame (_mm_loadu_pd (w.sections[0].x1)); // the three sections see the same input
+    }
+
+    void store (SideChainWeighting<2>& w) const noexcept
+    {
+        alignas (16) double unused[2];
+        double* to[4] = { w.sections[0].y1, w.sections[1].y1, w.sections[2].y1, unused };
+        storePairs (y, to, 0);
+        for (auto& s : w.sections)
+            _mm_storeu_pd (s.x1, _mm512_castpd512_pd128 (x1));
+    }
+
+    __m128d stepFrame (const double* frame) noexcept
+    {
+        const V x = spreadFrame (_mm_loadu_pd (frame));
+        y = add (add (mul (b0, x), mul (b1, x1)), mul (a1, y));
+        x1 = x;
+        return _mm_add_pd (_mm_add_pd (_mm512_castpd512_pd128 (y), _mm512_extractf64x2_pd (y, 1)),
+                           _mm512_extractf64x2_pd (y, 2));
+    }
+};
 
 #include "engine/BiquadLanes.inl"
 

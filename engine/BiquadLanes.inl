@@ -1,7 +1,8 @@
 // The lane form of runParallelBiquads for two-channel sections. Included by
 // BiquadLanes.cpp once per instruction set, inside a namespace that defines
 // the vector type V, `sectionsPerVector` (how many sections share a vector,
-// each taking two neighbouring lanes) and the helpers used here. Products
+// each taking two neighbouring lanes), the Weighter (the side-chain
+// weighting, one frame at a time) and the helpers used here. Products
 // must round as in processBiquad, so no multiply and add may fuse.
 
 /** Vectors (1..4) vectors of sectionsPerVector sections each; lanes beyond
@@ -50,16 +51,25 @@ void parallelLanes (StereoBiquad* const* sections, double* const* outputs, const
         y1[v] = pairs (s[2]); y2[v] = pairs (s[3]);
     }
 
-    StereoWeightingLanes weighter;
+    // The weighting runs a few frames ahead of the sections, through a small
+    // buffer: its recursion and a weighted frame's path into the sections
+    // then overlap the sections' own recursion instead of adding to it.
+    constexpr int lead = 4;
+    alignas (16) double weighted[maxChunkFrames * 2];
+    Weighter weighter;
     if constexpr (Weighted)
+    {
         weighter.load (*weighting);
+        for (int j = 0; j < count && j < lead; ++j)
+            _mm_store_pd (weighted + 2 * j, weighter.stepFrame (input + 2 * j));
+    }
+    const double* source = Weighted ? weighted : input;
     auto frame = [&] (int i) noexcept
     {
-        const __m128d x = _mm_loadu_pd (input + 2 * i);
         if constexpr (Weighted)
-            return spreadFrame (weighter.step (x));
-        else
-            return spreadFrame (x);
+            if (i + lead < count)
+                _mm_store_pd (weighted + 2 * (i + lead), weighter.stepFrame (input + 2 * (i + lead)));
+        return spreadFrame (_mm_loadu_pd (source + 2 * i));
     };
 
     // processBiquad's order: the newest output's feedback last.
