@@ -42,6 +42,66 @@ inline void shiftState (StereoBiquad& s, int c, double in, double out) noexcept
 }
 
 constexpr int maxSamples (int channels) { return maxChunkFrames * channels; }
+
+/** Runs sections[k] in place over buffers[k], k < n, as processBiquad does. */
+template <typename Section>
+void processSideBySide (Section* const* sections, double* const* buffers, int n, int count) noexcept
+{
+    for (int k = 0; k < n; ++k)
+        processBiquad (*sections[k], buffers[k], count);
+}
+
+#if defined(__SSE2__)
+/** Each section is a recursion of its own: one after another they would wait
+    on each other's latency, so every frame advances all of them, each with
+    the operations of processBiquad in the same order. */
+template <int n>
+void processStereoSideBySide (StereoBiquad* const* sections, double* const* buffers, int count) noexcept
+{
+    __m128d b0[n], b1[n], b2[n], a1[n], a2[n], x1[n], x2[n], y1[n], y2[n];
+    for (int k = 0; k < n; ++k)
+    {
+        const auto& s = *sections[k];
+        b0[k] = _mm_set1_pd (s.b0); b1[k] = _mm_set1_pd (s.b1); b2[k] = _mm_set1_pd (s.b2);
+        a1[k] = _mm_set1_pd (s.a1); a2[k] = _mm_set1_pd (s.a2);
+        x1[k] = _mm_load_pd (s.x1); x2[k] = _mm_load_pd (s.x2);
+        y1[k] = _mm_load_pd (s.y1); y2[k] = _mm_load_pd (s.y2);
+    }
+    for (int i = 0; i < count; ++i)
+        for (int k = 0; k < n; ++k)
+        {
+            const __m128d x = _mm_loadu_pd (buffers[k] + 2 * i);
+            __m128d y = _mm_add_pd (_mm_mul_pd (b0[k], x), _mm_mul_pd (b1[k], x1[k]));
+            y = _mm_add_pd (y, _mm_mul_pd (b2[k], x2[k]));
+            y = _mm_add_pd (y, _mm_mul_pd (a2[k], y2[k]));
+            y = _mm_add_pd (y, _mm_mul_pd (a1[k], y1[k]));
+            x2[k] = x1[k]; x1[k] = x;
+            y2[k] = y1[k]; y1[k] = y;
+            _mm_storeu_pd (buffers[k] + 2 * i, y);
+        }
+    for (int k = 0; k < n; ++k)
+    {
+        auto& s = *sections[k];
+        _mm_store_pd (s.x1, x1[k]); _mm_store_pd (s.x2, x2[k]);
+        _mm_store_pd (s.y1, y1[k]); _mm_store_pd (s.y2, y2[k]);
+    }
+}
+
+template <>
+void processSideBySide (StereoBiquad* const* sections, double* const* buffers, int n, int count) noexcept
+{
+    // A fixed count keeps every state in a register.
+    switch (n)
+    {
+        case 1: processStereoSideBySide<1> (sections, buffers, count); break;
+        case 2: processStereoSideBySide<2> (sections, buffers, count); break;
+        case 3: processStereoSideBySide<3> (sections, buffers, count); break;
+        case 4: processStereoSideBySide<4> (sections, buffers, count); break;
+        default: break;
+    }
+    static_assert (numEqBands == 4, "one case per band count");
+}
+#endif
 } // namespace
 
 //==============================================================================
@@ -54,41 +114,45 @@ void applyBandsConstant (BandFilterBank<Section>& bank, double* x, int count, co
     const double w = wideGain;
 
     alignas (16) double y[maxSamples (C)];
-    alignas (16) double u[maxSamples (C)];
+    alignas (16) double u[numEqBands][maxSamples (C)];
     for (int i = 0; i < len; ++i)
         y[i] = w * x[i];
 
+    // The sections that run on their own: feed-forward bands on (G − W)·x
+    // and bands at exactly W, which add nothing but whose states keep
+    // decaying, on silence. They run side by side, in band order.
+    Section* running[numEqBands];
+    double* buffers[numEqBands];
+    bool adds[numEqBands];
+    int numRunning = 0;
     int cutting[numEqBands];
     double cutCoefficient[numEqBands];
     int numCutting = 0;
-    int resting[numEqBands];
-    int numResting = 0;
 
     for (int b = 0; b < numEqBands; ++b)
     {
         if (! bank.bandActive[b])
             continue;
         const double g = bandGains[b];
-        if (g > w)
-        {
-            // Feed-forward: (G − W)·D_b·x.
-            const double d = g - w;
-            for (int i = 0; i < len; ++i)
-                u[i] = d * x[i];
-            processBiquad (bank.sectionsA[b], u, count);
-            for (int i = 0; i < len; ++i)
-                y[i] += u[i];
-        }
-        else if (g < w)
+        if (g < w)
         {
             cutCoefficient[numCutting] = w / g - 1.0;
             cutting[numCutting++] = b;
+            continue;
         }
-        else
-        {
-            resting[numResting++] = b;
-        }
+        double* in = u[numRunning];
+        const double d = g - w;
+        for (int i = 0; i < len; ++i)
+            in[i] = g > w ? d * x[i] : 0.0;
+        running[numRunning] = &bank.sectionsA[b];
+        buffers[numRunning] = in;
+        adds[numRunning++] = g > w;
     }
+    processSideBySide (running, buffers, numRunning, count);
+    for (int k = 0; k < numRunning; ++k)
+        if (adds[k])
+            for (int i = 0; i < len; ++i)
+                y[i] += u[k][i];
 
     // Strong overlapping cuts may have no stable joint solution.
     limitJointCut (bank, cutting, cutCoefficient, numCutting);
@@ -119,14 +183,6 @@ void applyBandsConstant (BandFilterBank<Section>& bank, double* x, int count, co
                 y[t * C + c] = out;
             }
         }
-    }
-
-    // A band at exactly W adds nothing, but its state keeps decaying.
-    for (int k = 0; k < numResting; ++k)
-    {
-        for (int i = 0; i < len; ++i)
-            u[i] = 0.0;
-        processBiquad (bank.sectionsA[resting[k]], u, count);
     }
 
     for (int i = 0; i < len; ++i)
@@ -487,22 +543,30 @@ void soloBands (BandFilterBank<Section>& bank, const uint8_t* selected, double* 
     constexpr int C = Section::channels;
     const int len = count * C;
 
-    alignas (16) double sum[maxSamples (C)] = {};
-    alignas (16) double u[maxSamples (C)];
+    alignas (16) double u[numEqBands][maxSamples (C)];
+    Section* running[numEqBands];
+    double* buffers[numEqBands];
+    int numRunning = 0;
     for (int b = 0; b < numEqBands; ++b)
     {
         if (! bank.bandActive[b] || ! selected[b])
             continue;
+        double* in = u[numRunning];
         if (table != nullptr)
             for (int i = 0; i < len; ++i)
-                u[i] = table->gain[b][i] * x[i];
+                in[i] = table->gain[b][i] * x[i];
         else
             for (int i = 0; i < len; ++i)
-                u[i] = x[i];
-        processBiquad (bank.sectionsA[b], u, count);
-        for (int i = 0; i < len; ++i)
-            sum[i] += u[i];
+                in[i] = x[i];
+        running[numRunning] = &bank.sectionsA[b];
+        buffers[numRunning++] = in;
     }
+    processSideBySide (running, buffers, numRunning, count);
+
+    alignas (16) double sum[maxSamples (C)] = {};
+    for (int k = 0; k < numRunning; ++k)
+        for (int i = 0; i < len; ++i)
+            sum[i] += u[k][i];
     for (int i = 0; i < len; ++i)
         x[i] = sum[i];
 }

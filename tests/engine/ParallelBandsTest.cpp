@@ -383,6 +383,82 @@ TEST (ParallelBands, EveryGroupingOfBandsMatchesOneChannelRuns)
     }
 }
 
+// With chunk-constant gains and in solo, the two-channel form runs the
+// sections that need no solve side by side, frame by frame; one channel runs
+// them one after another. Each channel must come out exactly the same, for
+// every set of boosting, cutting and resting bands and every solo selection.
+TEST (ParallelBands, ConstantAndSoloFormsMatchOneChannelRuns)
+{
+    const int chunks = 4;
+    const auto x = noise (32 * chunks, 2, 12);
+    const auto check = [&x] (const char* what, int setting, auto&& run)
+    {
+        BandFilterBank<StereoBiquad> stereo;
+        BandFilterBank<Biquad> left, right;
+        makeBank (stereo, { 100.0, 1000.0, 3000.0, 9000.0 });
+        makeBank (left, { 100.0, 1000.0, 3000.0, 9000.0 });
+        makeBank (right, { 100.0, 1000.0, 3000.0, 9000.0 });
+        auto y = x;
+        std::vector<double> l (x.size() / 2), r (x.size() / 2);
+        for (size_t t = 0; t < l.size(); ++t)
+        {
+            l[t] = x[2 * t];
+            r[t] = x[2 * t + 1];
+        }
+        for (int k = 0; k < chunks; ++k)
+        {
+            run (stereo, y.data() + 64 * k, k);
+            run (left, l.data() + 32 * k, k);
+            run (right, r.data() + 32 * k, k);
+        }
+        for (size_t t = 0; t < l.size(); ++t)
+        {
+            ASSERT_EQ (y[2 * t], l[t]) << what << " " << setting << ", frame " << t;
+            ASSERT_EQ (y[2 * t + 1], r[t]) << what << " " << setting << ", frame " << t;
+        }
+    };
+
+    // Per band: inactive, boosting, cutting or resting at W. Every band
+    // boosts in the first and the last chunk, so a resting band has a state
+    // to decay and shows what is left of it.
+    for (int combination = 0; combination < 4 * 4 * 4 * 4; ++combination)
+    {
+        const double wide = 0.8;
+        double gains[4], boosts[4];
+        uint8_t active[4];
+        for (int b = 0, rest = combination; b < 4; ++b, rest /= 4)
+        {
+            const int kind = rest % 4;
+            active[b] = kind == 0 ? 0 : 1;
+            boosts[b] = 2.0 + b;
+            gains[b] = kind == 1 ? boosts[b] : (kind == 2 ? 0.3 + 0.1 * b : wide);
+        }
+        check ("bands", combination, [&] (auto& bank, double* frames, int chunk)
+        {
+            for (int b = 0; b < 4; ++b)
+                bank.bandActive[b] = active[b];
+            applyBandsConstant (bank, frames, 32, chunk == 0 || chunk == chunks - 1 ? boosts : gains, wide);
+        });
+    }
+
+    // Every selection, at unit gain and with per-frame gains.
+    for (int selection = 0; selection < 2 * 16; ++selection)
+    {
+        const uint8_t selected[4] = { uint8_t (selection & 1), uint8_t ((selection >> 1) & 1),
+                                      uint8_t ((selection >> 2) & 1), uint8_t ((selection >> 3) & 1) };
+        const bool withGains = selection >= 16;
+        check ("solo", selection, [&] (auto& bank, double* frames, int)
+        {
+            constexpr int C = std::decay_t<decltype (bank)>::channels;
+            BandGainTable<C> table;
+            for (int b = 0; b < 5; ++b)
+                for (int i = 0; i < 32 * C; ++i)
+                    table.gain[b][i] = 0.5 + 0.1 * b + 0.01 * (i / C);
+            soloBands (bank, selected, frames, 32, withGains ? &table : nullptr);
+        });
+    }
+}
+
 // The two-channel tracker runs each channel as the one-channel tracker does,
 // also driven into its clamp.
 TEST (NonlinearTracker, TwoChannelsMatchTwoOneChannelRuns)
