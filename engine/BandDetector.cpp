@@ -32,9 +32,8 @@ inline double smoothStep (double u) noexcept
 constexpr double followFrequencyHz = 183.23389971985694;   // 1 ms
 constexpr double averageFrequencyHz = 9.161694985992847;   // 20 ms
 constexpr double powerSmootherHz = 7440.476190476191;
-constexpr double riseTolerance = 0.025;
-// Tests against the tolerances multiply by their reciprocals: a division
-// there would sit in the recursion of every sample.
+// Tests against the rise tolerance (2.5 %) multiply by its reciprocal: a
+// division there would sit in the recursion of every sample.
 constexpr double inverseRiseTolerance = 40.0;
 
 // The power ratio (10 dB) from which a transient starts to shorten the
