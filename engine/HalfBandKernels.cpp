@@ -220,12 +220,10 @@ inline void storeHalves (double* lanes, __m512d s) noexcept
 // Four taps of both channels per vector: output j reads b[i + 2·(g − 1 − j)].
 // The vector output j reads is the one output j + 4 read a step earlier, so
 // each step loads four new ones and passes the others along.
-template <int C>
-inline typename std::enable_if<C == 2>::type
-dotLanes (const double* a, const double* b, int taps, double (*lanes)[2]) noexcept
+inline void pairSums (const double* a, const double* b, int taps, __m512d* s) noexcept
 {
     constexpr int g = groupOutputs;
-    __m512d s[g], v[g];
+    __m512d v[g];
 #pragma GCC unroll 16
     for (int j = 0; j < g; ++j)
         s[j] = _mm512_setzero_pd();
@@ -250,9 +248,28 @@ dotLanes (const double* a, const double* b, int taps, double (*lanes)[2]) noexce
         for (int m = 0; m < g - 4; ++m)
             v[m] = v[m + 4];
     }
-#pragma GCC unroll 16
-    for (int j = 0; j < g; ++j)
-        storeHalves (lanes[j], s[j]);
+}
+
+// Four outputs' (channel 0, channel 1) pairs side by side from their sums:
+// the additions of storeHalves, done for four sums at once by first pairing
+// the halves, then the quarters.
+inline __m512d fourOutputs (const __m512d* s) noexcept
+{
+    const __m512d h01 = _mm512_add_pd (_mm512_shuffle_f64x2 (s[0], s[1], 0x44), _mm512_shuffle_f64x2 (s[0], s[1], 0xee));
+    const __m512d h23 = _mm512_add_pd (_mm512_shuffle_f64x2 (s[2], s[3], 0x44), _mm512_shuffle_f64x2 (s[2], s[3], 0xee));
+    return _mm512_add_pd (_mm512_shuffle_f64x2 (h01, h23, 0x88), _mm512_shuffle_f64x2 (h01, h23, 0xdd));
+}
+
+template <int C>
+inline typename std::enable_if<C == 2>::type
+dotLanes (const double* a, const double* b, int taps, double (*lanes)[2]) noexcept
+{
+    constexpr int g = groupOutputs;
+    __m512d s[g];
+    pairSums (a, b, taps, s);
+#pragma GCC unroll 4
+    for (int q = 0; q < g / 4; ++q)
+        _mm512_storeu_pd (lanes[4 * q], fourOutputs (s + 4 * q));
 }
 
 // Eight taps per vector: output j reads b[i + 7 − j].
@@ -277,6 +294,46 @@ dotLanes (const double* a, const double* b, int taps, double (*lanes)[2]) noexce
         storeHalves (lanes[j], s[j]);
 }
 #include "engine/HalfBandKernels.inl"
+
+// Stereo, with whole groups written straight from the vectors: the centre
+// terms come four frames at a time (their history runs newest first, so the
+// four are put in reverse), with the products and sums of emitOutput. The
+// last, part-filled group takes the path of the other sets.
+void branchOutputsStereoDirect (const double* taps, int len, const double* hist, int newest, int n,
+                                double centre, int centreOffset, const double* centreHist,
+                                double* output, bool interpolating) noexcept
+{
+    constexpr int g = groupOutputs;
+    const __m512d c = _mm512_set1_pd (centre);
+    const __m512i firstTwo = _mm512_setr_epi64 (0, 1, 8, 9, 2, 3, 10, 11);
+    const __m512i lastTwo = _mm512_setr_epi64 (4, 5, 12, 13, 6, 7, 14, 15);
+    int k = 0;
+    for (; k + g <= n; k += g)
+    {
+        __m512d s[g];
+        pairSums (taps, hist + (newest - k - (g - 1)) * 2, len, s);
+#pragma GCC unroll 4
+        for (int q = 0; q < g / 4; ++q)
+        {
+            const int first = k + 4 * q;
+            const __m512d sums = fourOutputs (s + 4 * q);
+            const __m512d back = _mm512_loadu_pd (centreHist + (newest - first - 3 + centreOffset) * 2);
+            const __m512d scaled = _mm512_mul_pd (c, _mm512_shuffle_f64x2 (back, back, 0x1b));
+            if (interpolating)
+            {
+                _mm512_storeu_pd (output + 4 * first, _mm512_permutex2var_pd (scaled, firstTwo, sums));
+                _mm512_storeu_pd (output + 4 * first + 8, _mm512_permutex2var_pd (scaled, lastTwo, sums));
+            }
+            else
+            {
+                _mm512_storeu_pd (output + 2 * first, _mm512_add_pd (sums, scaled));
+            }
+        }
+    }
+    if (k < n)
+        branchOutputsImpl<2> (taps, len, hist, newest - k, n - k, centre, centreOffset, centreHist,
+                              output + k * (interpolating ? 4 : 2), interpolating);
+}
 } // namespace avx512
 #pragma GCC diagnostic pop
 #pragma GCC pop_options
@@ -309,7 +366,7 @@ KernelSet widestKernels (int maxBits) noexcept
 #if VELL_WIDE_KERNELS
     __builtin_cpu_init();
     if (maxBits >= 512 && __builtin_cpu_supports ("avx512f"))
-        return { avx512::branchOutputsMono, avx512::branchOutputsStereo, "avx512f", 512 };
+        return { avx512::branchOutputsMono, avx512::branchOutputsStereoDirect, "avx512f", 512 };
     if (maxBits >= 256 && __builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma"))
         return { avx2::branchOutputsMono, avx2::branchOutputsStereo, "avx2+fma", 256 };
 #else

@@ -382,7 +382,8 @@ TEST (Oversampling, SideChainInterpolatorsAreSeparate)
 
 // Every kernel set the processor has agrees with the SSE2 baseline, and the
 // sets with fused multiply-adds (AVX2, AVX-512) give identical samples: they
-// add every product in the same order. Chunks of 5 leave groups part-filled.
+// add every product in the same order. Chunks of 5 leave groups part-filled,
+// chunks of 21 a whole group of sixteen and a part-filled one.
 TEST (Oversampling, KernelSetsAgree)
 {
     std::vector<double> input (2 * 600);
@@ -393,13 +394,13 @@ TEST (Oversampling, KernelSetsAgree)
     {
         SCOPED_TRACE (testing::Message() << "selector " << c.selector << " at " << c.rate);
         halfband::useWidestKernels (false);
-        const auto expected = upDown (*makeStages<2> (c.selector, c.rate), input, { 32, 5 });
+        const auto expected = upDown (*makeStages<2> (c.selector, c.rate), input, { 32, 5, 21 });
         std::vector<double> fused;
         for (int bits : { 256, 512 })
         {
             if (halfband::limitKernelWidth (bits) != bits)
                 continue;
-            const auto actual = upDown (*makeStages<2> (c.selector, c.rate), input, { 32, 5 });
+            const auto actual = upDown (*makeStages<2> (c.selector, c.rate), input, { 32, 5, 21 });
             for (size_t i = 0; i < input.size(); ++i)
                 ASSERT_NEAR (actual[i], expected[i], 1e-13) << halfband::kernelName();
             if (fused.empty())
