@@ -9,6 +9,10 @@
 #include <new>
 #include <type_traits>
 
+#if defined(__SSE2__)
+ #include <emmintrin.h>
+#endif
+
 namespace vell
 {
 
@@ -63,8 +67,23 @@ void writeColumn (double* column, const AudioChunk<Channels>& gain, bool linked,
     {
         if (linked)
         {
-            for (int t = 0; t < count; ++t)
-                column[2 * t] = column[2 * t + 1] = 0.5 * (gain.samples[2 * t] + gain.samples[2 * t + 1]) * factor;
+            const double* g = gain.samples;
+            int t = 0;
+#if defined(__SSE2__)
+            // Two frames at a time: their channel sums side by side take one
+            // add and two multiplies for both.
+            const __m128d half = _mm_set1_pd (0.5), f = _mm_set1_pd (factor);
+            for (; t + 2 <= count; t += 2)
+            {
+                const __m128d a = _mm_load_pd (g + 2 * t), b = _mm_load_pd (g + 2 * t + 2);
+                const __m128d sums = _mm_add_pd (_mm_unpacklo_pd (a, b), _mm_unpackhi_pd (a, b));
+                const __m128d m = _mm_mul_pd (_mm_mul_pd (half, sums), f);
+                _mm_store_pd (column + 2 * t, _mm_unpacklo_pd (m, m));
+                _mm_store_pd (column + 2 * t + 2, _mm_unpackhi_pd (m, m));
+            }
+#endif
+            for (; t < count; ++t)
+                column[2 * t] = column[2 * t + 1] = 0.5 * (g[2 * t] + g[2 * t + 1]) * factor;
             return;
         }
     }
