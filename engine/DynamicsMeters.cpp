@@ -322,6 +322,103 @@ void updateTogether (const MeterJob<2>* jobs, int m, int n) noexcept
 
 #if VELL_WIDE_METERS
 #pragma GCC push_options
+#pragma GCC target("avx2")
+#pragma GCC optimize("fp-contract=off")
+namespace avx2
+{
+/** Frame i of two stereo chunks side by side. */
+inline __m256d twoFrames (const double* a, const double* b, int i) noexcept
+{
+    return _mm256_insertf128_pd (_mm256_castpd128_pd256 (_mm_loadu_pd (a + 2 * i)), _mm_loadu_pd (b + 2 * i), 1);
+}
+
+/** Two meters' smoothing and level sums: meter a in the low lanes, b in the
+    high ones; the sums run in lanes 0 and 2. */
+struct PairLanes
+{
+    __m256d b0, b1, a1, y1, lowest, sum;
+    const double *gainA, *gainB, *levelA, *levelB, *x1A, *x1B;
+};
+
+inline PairLanes pairLanes (const MeterJob<2>& a, const MeterJob<2>& b) noexcept
+{
+    const GainMeter<2>& p = *a.gainMeter;
+    const GainMeter<2>& q = *b.gainMeter;
+    return { _mm256_setr_pd (p.smoothB0, p.smoothB0, q.smoothB0, q.smoothB0),
+             _mm256_setr_pd (p.smoothB1, p.smoothB1, q.smoothB1, q.smoothB1),
+             _mm256_setr_pd (p.smoothA1, p.smoothA1, q.smoothA1, q.smoothA1),
+             twoFrames (p.smoothY1, q.smoothY1, 0), _mm256_setzero_pd(), _mm256_setzero_pd(),
+             a.gains->samples, b.gains->samples, a.levels->samples, b.levels->samples,
+             p.smoothX1, q.smoothX1 };
+}
+
+// As in the SSE2 set, the previous input is read again rather than carried:
+// sixteen registers hold the outputs, minima and sums without spilling.
+template <bool First>
+inline void pairFrame (PairLanes& g, int i) noexcept
+{
+    const __m256d x = twoFrames (g.gainA, g.gainB, i);
+    const __m256d x1 = First ? twoFrames (g.x1A, g.x1B, 0) : twoFrames (g.gainA, g.gainB, i - 1);
+    const __m256d y = _mm256_add_pd (_mm256_add_pd (_mm256_mul_pd (g.b0, x), _mm256_mul_pd (g.b1, x1)),
+                                     _mm256_mul_pd (g.a1, g.y1));
+    g.y1 = y;
+    g.lowest = First ? y : _mm256_min_pd (y, g.lowest); // y < lowest ? y : lowest
+
+    const __m256d l = twoFrames (g.levelA, g.levelB, i);
+    g.sum = _mm256_add_pd (g.sum, l);
+    g.sum = _mm256_add_pd (g.sum, _mm256_unpackhi_pd (l, l));
+}
+
+void updateTogether (const MeterJob<2>* jobs, int m, int n) noexcept
+{
+    static_assert (maxMeterJobs == 5, "the slots below are written for five meters");
+    auto job = [=] (int k) -> const MeterJob<2>& { return slotJob (jobs, m, k); };
+    PairLanes p01 = pairLanes (job (0), job (1)), p23 = pairLanes (job (2), job (3));
+    sse2::GainLanes g4 = sse2::gainLanes (job (4));
+    const double* l4 = job (4).levels->samples;
+    __m128d s44 = _mm_setzero_pd();
+
+    pairFrame<true> (p01, 0);
+    pairFrame<true> (p23, 0);
+    sse2::smoothFrame<true> (g4, job (4).gainMeter->smoothX1, 0);
+    sse2::sumFrame (s44, l4, l4, 0);
+    for (int i = 1; i < n; ++i)
+    {
+        pairFrame<false> (p01, i);
+        pairFrame<false> (p23, i);
+        sse2::smoothFrame<false> (g4, nullptr, i);
+        sse2::sumFrame (s44, l4, l4, i);
+    }
+
+    TogetherResults r;
+    alignas (32) double wide[2][3][4];
+    const PairLanes* pairs[2] = { &p01, &p23 };
+    for (int p = 0; p < 2; ++p)
+    {
+        _mm256_store_pd (wide[p][0], pairs[p]->y1);
+        _mm256_store_pd (wide[p][1], pairs[p]->lowest);
+        _mm256_store_pd (wide[p][2], pairs[p]->sum);
+        for (int h = 0; h < 2; ++h)
+        {
+            for (int c = 0; c < 2; ++c)
+            {
+                r.y1[2 * p + h][c] = wide[p][0][2 * h + c];
+                r.lowest[2 * p + h][c] = wide[p][1][2 * h + c];
+            }
+            r.sum[2 * p + h] = wide[p][2][2 * h];
+        }
+    }
+    _mm_store_pd (r.y1[4], g4.y1);
+    _mm_store_pd (r.lowest[4], g4.lowest);
+    r.sum[4] = _mm_cvtsd_f64 (s44);
+    finishTogether (jobs, m, n, r);
+}
+} // namespace avx2
+#pragma GCC pop_options
+#endif
+
+#if VELL_WIDE_METERS
+#pragma GCC push_options
 #pragma GCC target("avx512f,avx512dq")
 // No contraction into fused multiply-adds: the sums must round as update's.
 #pragma GCC optimize("fp-contract=off")
@@ -441,8 +538,8 @@ struct TogetherSet
     int fewest;
 };
 
-// With fewer than five sections the scalar loop measured faster than SSE2's
-// five slots; AVX-512 beats it from one section on.
+// With fewer sections than these the scalar loop measured faster than the
+// vector sets' five slots: SSE2 five, AVX2 four, AVX-512 one.
 constexpr TogetherSet sse2Together { sse2::updateTogether, 128, maxMeterJobs };
 
 // The widest set the processor has, at most maxBits wide. Every set does the
@@ -453,6 +550,8 @@ TogetherSet togetherUpTo (int maxBits) noexcept
     __builtin_cpu_init();
     if (maxBits >= 512 && __builtin_cpu_supports ("avx512f") && __builtin_cpu_supports ("avx512dq"))
         return { avx512::updateTogether, 512, 1 };
+    if (maxBits >= 256 && __builtin_cpu_supports ("avx2"))
+        return { avx2::updateTogether, 256, 4 };
 #else
     (void) maxBits;
 #endif

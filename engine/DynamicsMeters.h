@@ -97,7 +97,8 @@ template <int Channels>
 void updateMeters (const MeterJob<Channels>* jobs, int numJobs) noexcept;
 
 /** Test hook: updateMeters runs stereo sections side by side with the widest
-    vectors the processor has of at most `bits` (128 SSE2, 512 AVX-512);
+    vectors the processor has of at most `bits` (128 SSE2, 256 AVX2, 512
+    AVX-512);
     returns the width now in use (64: scalar only). */
 int limitMeterWidth (int bits) noexcept;
 

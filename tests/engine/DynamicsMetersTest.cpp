@@ -225,7 +225,7 @@ TEST (LevelMeter, IdleFallsToTheFloorThenStays)
 // their own.
 TEST (DynamicsMeters, UpdatedTogetherMatchUpdatedAlone)
 {
-    for (int bits : { 128, 512 })
+    for (int bits : { 128, 256, 512 })
     {
         if (vell::limitMeterWidth (bits) != bits)
             continue;
