@@ -164,7 +164,7 @@ void runDynamics (ProcessingChain<Channels>& chain, const AudioChunk<Channels>& 
     const bool wideOn = set.state[wideBandIndex] != 0;
 
     // The bands' side-chain filters share one (weighted) input and run in one
-    // pass; the wide band's complements run in series in another.
+    // pass, beside the wide band's complements in series (BiquadLanes.h).
     auto* weighting = set.weightingEnabled ? &set.weighting : nullptr;
 
     // The filters first, then all detectors of the chunk in one call (pairs
@@ -211,13 +211,15 @@ void runDynamics (ProcessingChain<Channels>& chain, const AudioChunk<Channels>& 
         if (wideOn && state >= bandSticky)
             complements[numComplements++] = &set.complementFilter[b];
     }
-    runParallelBiquads (filters, filtered, scales, numJobs, sideChain.samples, count, weighting);
+    if (wideOn)
+        runParallelAndSeries (filters, filtered, scales, numJobs, weighting, complements, numComplements,
+                              wideSideChain.samples, sideChainOffset * set.wideNormaliser, sideChain.samples, count);
+    else
+        runParallelBiquads (filters, filtered, scales, numJobs, sideChain.samples, count, weighting);
 
     if (wideOn)
     {
         wideSideChain.count = count;
-        runSeriesBiquads (complements, numComplements, sideChain.samples, wideSideChain.samples,
-                          sideChainOffset * set.wideNormaliser, count);
         auto& job = jobs[numJobs];
         job.detector = &set.ownDetector[wideBandIndex];
         job.input = &wideSideChain;

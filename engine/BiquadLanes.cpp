@@ -346,41 +346,54 @@ struct Weighter
     whole sum) while each section's own recursion waits for one multiply and
     add per step. A section's lanes run on other values before its first
     frame and after its last: its stored state is put into them as its first
-    frame starts and taken out as its last one ends. */
+    frame starts and taken out as its last one ends. Each step's outputs are
+    kept whole (a store, no lane move) and the last section's are scaled into
+    place at the end. */
 template <int N>
-void seriesWavefront (StereoBiquad* const* sections, const double* input, double* output, double scale,
-                      int count) noexcept
+struct SeriesPipe
 {
-    constexpr int skew = 3;
-    static constexpr double silence[2] = { 0.0, 0.0 };
-    const double* st[4][4];
-    double c[5][4];
-    for (int k = 0; k < 4; ++k)
-    {
-        const StereoBiquad* q = k < N ? sections[k] : nullptr;
-        st[0][k] = q != nullptr ? q->x1 : silence;
-        st[1][k] = q != nullptr ? q->x2 : silence;
-        st[2][k] = q != nullptr ? q->y1 : silence;
-        st[3][k] = q != nullptr ? q->y2 : silence;
-        c[0][k] = q != nullptr ? q->b0 : 0.0;
-        c[1][k] = q != nullptr ? q->b1 : 0.0;
-        c[2][k] = q != nullptr ? q->b2 : 0.0;
-        c[3][k] = q != nullptr ? q->a1 : 0.0;
-        c[4][k] = q != nullptr ? q->a2 : 0.0;
-    }
-    const V b0 = spread (c[0]), b1 = spread (c[1]), b2 = spread (c[2]), a1 = spread (c[3]), a2 = spread (c[4]);
-    const V startX1 = pairs (st[0]), startX2 = pairs (st[1]), startY1 = pairs (st[2]), startY2 = pairs (st[3]);
-    V x1 = startX1, x2 = startX2, y1 = startY1, y2 = startY2;
-    V h2 = y1, h3 = y1; // y1 as it was two and three steps back
-    const __m128d factor = _mm_set1_pd (scale);
+    static constexpr int skew = 3;
+    static constexpr int maxSteps = maxChunkFrames + skew * (maxLaneSections - 1);
 
-    // Each step's outputs are kept whole (a store, no lane move) and the last
-    // section's are scaled into place afterwards.
-    alignas (64) double steps[(maxChunkFrames + skew * (maxLaneSections - 1)) * 8];
-    const int numSteps = count + skew * (N - 1);
+    StereoBiquad* const* sections;
+    const double* input;
+    int count;
+    double* steps; // maxSteps rows of 8
+    V b0, b1, b2, a1, a2;
+    V startX1, startX2, startY1, startY2;
+    V x1, x2, y1, y2;
+    V h2, h3; // y1 as it was two and three steps back
     int starting = 1, nextStart = skew;
-    int ending = 0, nextEnd = count - 1;
-    for (int t = 0; t < numSteps; ++t)
+    int ending = 0, nextEnd;
+
+    SeriesPipe (StereoBiquad* const* s, const double* in, int n, double* rows) noexcept
+        : sections (s), input (in), count (n), steps (rows), nextEnd (n - 1)
+    {
+        static constexpr double silence[2] = { 0.0, 0.0 };
+        const double* st[4][4];
+        double c[5][4];
+        for (int k = 0; k < 4; ++k)
+        {
+            const StereoBiquad* q = k < N ? sections[k] : nullptr;
+            st[0][k] = q != nullptr ? q->x1 : silence;
+            st[1][k] = q != nullptr ? q->x2 : silence;
+            st[2][k] = q != nullptr ? q->y1 : silence;
+            st[3][k] = q != nullptr ? q->y2 : silence;
+            c[0][k] = q != nullptr ? q->b0 : 0.0;
+            c[1][k] = q != nullptr ? q->b1 : 0.0;
+            c[2][k] = q != nullptr ? q->b2 : 0.0;
+            c[3][k] = q != nullptr ? q->a1 : 0.0;
+            c[4][k] = q != nullptr ? q->a2 : 0.0;
+        }
+        b0 = spread (c[0]); b1 = spread (c[1]); b2 = spread (c[2]); a1 = spread (c[3]); a2 = spread (c[4]);
+        startX1 = pairs (st[0]); startX2 = pairs (st[1]); startY1 = pairs (st[2]); startY2 = pairs (st[3]);
+        x1 = startX1; x2 = startX2; y1 = startY1; y2 = startY2;
+        h2 = h3 = y1;
+    }
+
+    int numSteps() const noexcept { return count + skew * (N - 1); }
+
+    void step (int t) noexcept
     {
         if (t == nextStart && starting < N)
         {
@@ -418,9 +431,75 @@ void seriesWavefront (StereoBiquad* const* sections, const double* input, double
         }
     }
 
-    const double* last = steps + 8 * skew * (N - 1) + 2 * (N - 1);
-    for (int i = 0; i < count; ++i)
-        _mm_storeu_pd (output + 2 * i, _mm_mul_pd (_mm_load_pd (last + 8 * i), factor));
+    /** The last section's outputs, scaled (output may be input). */
+    void finish (double* output, double scale) const noexcept
+    {
+        const __m128d factor = _mm_set1_pd (scale);
+        const double* last = steps + 8 * skew * (N - 1) + 2 * (N - 1);
+        for (int i = 0; i < count; ++i)
+            _mm_storeu_pd (output + 2 * i, _mm_mul_pd (_mm_load_pd (last + 8 * i), factor));
+    }
+};
+
+template <int N>
+void seriesWavefront (StereoBiquad* const* sections, const double* input, double* output, double scale,
+                      int count) noexcept
+{
+    alignas (64) double rows[SeriesPipe<N>::maxSteps * 8];
+    SeriesPipe<N> pipe (sections, input, count, rows);
+    const int numSteps = pipe.numSteps();
+    for (int t = 0; t < numSteps; ++t)
+        pipe.step (t);
+    pipe.finish (output, scale);
+}
+
+/** The band sections (one vector) and the series in one frame loop: the two
+    are independent, each waiting on its own recursion every frame, so side
+    by side they take little more than either alone. */
+template <int N, bool Weighted>
+void parallelBesideSeries (StereoBiquad* const* sections, double* const* outputs, const double* scales,
+                           int numSections, SideChainWeighting<2>* weighting, StereoBiquad* const* series,
+                           double* seriesOutput, double seriesScale, const double* input, int count) noexcept
+{
+    alignas (64) double spare[maxChunkFrames * 2];
+    alignas (16) double weighted[maxChunkFrames * 2];
+    alignas (64) double rows[SeriesPipe<N>::maxSteps * 8];
+    LaneGroup g;
+    g.load (sections, outputs, scales, numSections, 0, spare);
+    SharedInput<Weighted> shared (input, count, weighting, weighted);
+    SeriesPipe<N> pipe (series, input, count, rows);
+    int t = 0;
+    for (; t < count; ++t)
+    {
+        const V x = shared.frame (t);
+        g.step (x, g.x1, g.x2, t);
+        g.x2 = g.x1; g.x1 = x;
+        pipe.step (t);
+    }
+    for (const int steps = pipe.numSteps(); t < steps; ++t)
+        pipe.step (t);
+    shared.finish();
+    g.store();
+    pipe.finish (seriesOutput, seriesScale);
+}
+
+template <bool Weighted>
+void runParallelBesideSeries (StereoBiquad* const* sections, double* const* outputs, const double* scales,
+                              int numSections, SideChainWeighting<2>* weighting, StereoBiquad* const* series,
+                              int numSeries, double* seriesOutput, double seriesScale, const double* input,
+                              int count) noexcept
+{
+    switch (numSeries)
+    {
+        case 1: parallelBesideSeries<1, Weighted> (sections, outputs, scales, numSections, weighting, series,
+                                                   seriesOutput, seriesScale, input, count); break;
+        case 2: parallelBesideSeries<2, Weighted> (sections, outputs, scales, numSections, weighting, series,
+                                                   seriesOutput, seriesScale, input, count); break;
+        case 3: parallelBesideSeries<3, Weighted> (sections, outputs, scales, numSections, weighting, series,
+                                                   seriesOutput, seriesScale, input, count); break;
+        default: parallelBesideSeries<4, Weighted> (sections, outputs, scales, numSections, weighting, series,
+                                                    seriesOutput, seriesScale, input, count); break;
+    }
 }
 
 inline void runSeries (StereoBiquad* const* sections, int numSections, const double* input, double* output,
@@ -531,11 +610,41 @@ void runSeriesBiquads (Section* const* sections, int numSections, const double* 
     }
 }
 
+template <typename Section>
+void runParallelAndSeries (Section* const* sections, double* const* outputs, const double* scales, int numSections,
+                           SideChainWeighting<Section::channels>* weighting, Section* const* series, int numSeries,
+                           double* seriesOutput, double seriesScale, const double* input, int count) noexcept
+{
+#if VELL_WIDE_SECTIONS
+    if constexpr (Section::channels == 2)
+    {
+        const int frames = count < 0 ? 0 : (count > maxChunkFrames ? maxChunkFrames : count);
+        if (frames > 0 && numSections > 0 && numSections <= maxLaneSections && numSeries > 0
+            && numSeries <= maxLaneSections && sectionsPerVector() >= 4)
+        {
+            if (weighting != nullptr)
+                avx512::runParallelBesideSeries<true> (sections, outputs, scales, numSections, weighting, series,
+                                                       numSeries, seriesOutput, seriesScale, input, frames);
+            else
+                avx512::runParallelBesideSeries<false> (sections, outputs, scales, numSections, weighting, series,
+                                                        numSeries, seriesOutput, seriesScale, input, frames);
+            return;
+        }
+    }
+#endif
+    runParallelBiquads (sections, outputs, scales, numSections, input, count, weighting);
+    runSeriesBiquads (series, numSeries, input, seriesOutput, seriesScale, count);
+}
+
 template void runParallelBiquads (Biquad* const*, double* const*, const double*, int, const double*, int,
                                   SideChainWeighting<1>*) noexcept;
 template void runParallelBiquads (StereoBiquad* const*, double* const*, const double*, int, const double*, int,
                                   SideChainWeighting<2>*) noexcept;
 template void runSeriesBiquads (Biquad* const*, int, const double*, double*, double, int) noexcept;
 template void runSeriesBiquads (StereoBiquad* const*, int, const double*, double*, double, int) noexcept;
+template void runParallelAndSeries (Biquad* const*, double* const*, const double*, int, SideChainWeighting<1>*,
+                                    Biquad* const*, int, double*, double, const double*, int) noexcept;
+template void runParallelAndSeries (StereoBiquad* const*, double* const*, const double*, int, SideChainWeighting<2>*,
+                                    StereoBiquad* const*, int, double*, double, const double*, int) noexcept;
 
 } // namespace vell

@@ -38,6 +38,17 @@ template <typename Section>
 void runSeriesBiquads (Section* const* sections, int numSections, const double* input, double* output, double scale,
                        int count) noexcept;
 
+/** runParallelBiquads (sections, outputs, scales, numSections, input, count,
+    weighting) and then runSeriesBiquads (series, numSeries, input,
+    seriesOutput, seriesScale, count), with exactly their results; the
+    series takes the input itself, not the weighted one. Where the processor
+    has AVX-512 both share one frame loop. seriesOutput must not overlap the
+    input or the outputs. */
+template <typename Section>
+void runParallelAndSeries (Section* const* sections, double* const* outputs, const double* scales, int numSections,
+                           SideChainWeighting<Section::channels>* weighting, Section* const* series, int numSeries,
+                           double* seriesOutput, double seriesScale, const double* input, int count) noexcept;
+
 /** Test hook: lets at most `cap` two-channel sections share a vector in
     runParallelBiquads (1: two-lane operations only; 4 restores the
     processor's own choice: four with AVX-512, two with AVX2); returns how
@@ -50,5 +61,10 @@ extern template void runParallelBiquads (StereoBiquad* const*, double* const*, c
                                          int, SideChainWeighting<2>*) noexcept;
 extern template void runSeriesBiquads (Biquad* const*, int, const double*, double*, double, int) noexcept;
 extern template void runSeriesBiquads (StereoBiquad* const*, int, const double*, double*, double, int) noexcept;
+extern template void runParallelAndSeries (Biquad* const*, double* const*, const double*, int, SideChainWeighting<1>*,
+                                           Biquad* const*, int, double*, double, const double*, int) noexcept;
+extern template void runParallelAndSeries (StereoBiquad* const*, double* const*, const double*, int,
+                                           SideChainWeighting<2>*, StereoBiquad* const*, int, double*, double,
+                                           const double*, int) noexcept;
 
 } // namespace vell

@@ -5,29 +5,25 @@
 // weighting, one frame at a time) and the helpers used here. Products
 // must round as in processBiquad, so no multiply and add may fuse.
 
-/** Vectors (1..4) vectors of sectionsPerVector sections each; lanes beyond
-    numSections run a silent section whose output goes nowhere. Weighted:
-    each frame is weighted first, in the same loop, so the weighting's
-    recursion overlaps the sections' instead of running ahead of them. */
-template <int Vectors, bool Weighted>
-void parallelLanes (StereoBiquad* const* sections, double* const* outputs, const double* scales, int numSections,
-                    const double* input, int count, SideChainWeighting<2>* weighting) noexcept
+/** One vector of sections: sections first … first + sectionsPerVector − 1
+    of a call, each in two neighbouring lanes. Lanes beyond the call's
+    sections run a silent section whose output and state go to spare. */
+struct LaneGroup
 {
-    constexpr int width = sectionsPerVector;
-    static constexpr double silence[2] = { 0.0, 0.0 };
-    alignas (64) double spare[maxChunkFrames * 2];
-    double* out[Vectors * width];
-    double* state[4][Vectors * width];
+    V b0, b1, b2, a1, a2, scale;
+    V x1, x2, y1, y2;
+    double* out[sectionsPerVector];
+    double* state[4][sectionsPerVector];
 
-    V b0[Vectors], b1[Vectors], b2[Vectors], a1[Vectors], a2[Vectors], scale[Vectors];
-    V x1[Vectors], x2[Vectors], y1[Vectors], y2[Vectors];
-    for (int v = 0; v < Vectors; ++v)
+    void load (StereoBiquad* const* sections, double* const* outputs, const double* scales, int numSections,
+               int first, double* spare) noexcept
     {
-        double c[6][width];
-        const double* s[4][width];
-        for (int j = 0; j < width; ++j)
+        static constexpr double silence[2] = { 0.0, 0.0 };
+        double c[6][sectionsPerVector];
+        const double* s[4][sectionsPerVector];
+        for (int j = 0; j < sectionsPerVector; ++j)
         {
-            const int k = v * width + j;
+            const int k = first + j;
             StereoBiquad* section = k < numSections ? sections[k] : nullptr;
             c[0][j] = section != nullptr ? section->b0 : 0.0;
             c[1][j] = section != nullptr ? section->b1 : 0.0;
@@ -39,87 +35,131 @@ void parallelLanes (StereoBiquad* const* sections, double* const* outputs, const
             s[1][j] = section != nullptr ? section->x2 : silence;
             s[2][j] = section != nullptr ? section->y1 : silence;
             s[3][j] = section != nullptr ? section->y2 : silence;
-            out[k] = section != nullptr ? outputs[k] : spare;
-            state[0][k] = section != nullptr ? section->x1 : spare;
-            state[1][k] = section != nullptr ? section->x2 : spare;
-            state[2][k] = section != nullptr ? section->y1 : spare;
-            state[3][k] = section != nullptr ? section->y2 : spare;
+            out[j] = section != nullptr ? outputs[k] : spare;
+            state[0][j] = section != nullptr ? section->x1 : spare;
+            state[1][j] = section != nullptr ? section->x2 : spare;
+            state[2][j] = section != nullptr ? section->y1 : spare;
+            state[3][j] = section != nullptr ? section->y2 : spare;
         }
-        b0[v] = spread (c[0]); b1[v] = spread (c[1]); b2[v] = spread (c[2]);
-        a1[v] = spread (c[3]); a2[v] = spread (c[4]); scale[v] = spread (c[5]);
-        x1[v] = pairs (s[0]); x2[v] = pairs (s[1]);
-        y1[v] = pairs (s[2]); y2[v] = pairs (s[3]);
+        b0 = spread (c[0]); b1 = spread (c[1]); b2 = spread (c[2]);
+        a1 = spread (c[3]); a2 = spread (c[4]); scale = spread (c[5]);
+        x1 = pairs (s[0]); x2 = pairs (s[1]);
+        y1 = pairs (s[2]); y2 = pairs (s[3]);
     }
 
-    // The weighting runs a few frames ahead of the sections, through a small
-    // buffer: its recursion and a weighted frame's path into the sections
-    // then overlap the sections' own recursion instead of adding to it.
-    constexpr int lead = 4;
-    alignas (16) double weighted[maxChunkFrames * 2];
-    Weighter weighter;
-    if constexpr (Weighted)
+    /** processBiquad's step on input x with input history xPrev, xPrev2 (the
+        newest output's feedback last); gives the scaled outputs. */
+    V advance (V x, V xPrev, V xPrev2) noexcept
     {
-        weighter.load (*weighting);
-        for (int j = 0; j < count && j < lead; ++j)
-            _mm_store_pd (weighted + 2 * j, weighter.stepFrame (input + 2 * j));
+        V y = add (mul (b0, x), mul (b1, xPrev));
+        y = add (y, mul (b2, xPrev2));
+        y = add (y, mul (a2, y2));
+        y = add (y, mul (a1, y1));
+        y2 = y1; y1 = y;
+        return mul (y, scale);
     }
-    const double* source = Weighted ? weighted : input;
-    auto frame = [&] (int i) noexcept
+
+    /** advance, with the outputs stored as frame i. */
+    void step (V x, V xPrev, V xPrev2, int i) noexcept { storePairs (advance (x, xPrev, xPrev2), out, 2 * i); }
+
+    void store() const noexcept
+    {
+        storePairs (x1, state[0], 0);
+        storePairs (x2, state[1], 0);
+        storePairs (y1, state[2], 0);
+        storePairs (y2, state[3], 0);
+    }
+};
+
+/** The sections' shared input, frame by frame, spread over a vector. With
+    weighting, the weighting runs a few frames ahead through a small buffer:
+    its recursion and a weighted frame's path into the sections then overlap
+    the sections' own recursion instead of adding to it. */
+template <bool Weighted>
+struct SharedInput
+{
+    static constexpr int lead = 4;
+    const double* input;
+    int count;
+    SideChainWeighting<2>* weighting;
+    double* weighted; // maxChunkFrames frames, 16-byte aligned
+    Weighter weighter;
+
+    SharedInput (const double* in, int n, SideChainWeighting<2>* w, double* buffer) noexcept
+        : input (in), count (n), weighting (w), weighted (buffer)
     {
         if constexpr (Weighted)
+        {
+            weighter.load (*weighting);
+            for (int j = 0; j < count && j < lead; ++j)
+                _mm_store_pd (weighted + 2 * j, weighter.stepFrame (input + 2 * j));
+        }
+    }
+
+    V frame (int i) noexcept
+    {
+        if constexpr (Weighted)
+        {
             if (i + lead < count)
                 _mm_store_pd (weighted + 2 * (i + lead), weighter.stepFrame (input + 2 * (i + lead)));
-        return spreadFrame (_mm_loadu_pd (source + 2 * i));
-    };
+            return spreadFrame (_mm_load_pd (weighted + 2 * i));
+        }
+        else
+        {
+            return spreadFrame (_mm_loadu_pd (input + 2 * i));
+        }
+    }
 
-    // processBiquad's order: the newest output's feedback last.
-    auto step = [&] (int v, V x, V xPrev, V xPrev2) noexcept
+    void finish() noexcept
     {
-        V y = add (mul (b0[v], x), mul (b1[v], xPrev));
-        y = add (y, mul (b2[v], xPrev2));
-        y = add (y, mul (a2[v], y2[v]));
-        y = add (y, mul (a1[v], y1[v]));
-        y2[v] = y1[v]; y1[v] = y;
-        return y;
-    };
+        if constexpr (Weighted)
+            weighter.store (*weighting);
+    }
+};
+
+/** Vectors (1..4) vectors of sectionsPerVector sections each. */
+template <int Vectors, bool Weighted>
+void parallelLanes (StereoBiquad* const* sections, double* const* outputs, const double* scales, int numSections,
+                    const double* input, int count, SideChainWeighting<2>* weighting) noexcept
+{
+    alignas (64) double spare[maxChunkFrames * 2];
+    alignas (16) double weighted[maxChunkFrames * 2];
+    LaneGroup g[Vectors];
+    for (int v = 0; v < Vectors; ++v)
+        g[v].load (sections, outputs, scales, numSections, v * sectionsPerVector, spare);
+    SharedInput<Weighted> shared (input, count, weighting, weighted);
+
     // Each section starts from the input history it stored; after two frames
     // all of them hold the shared input's, so one copy serves them all and
     // fewer registers are taken.
     int i = 0;
     for (; i < count && i < 2; ++i)
     {
-        const V x = frame (i);
-        for (int v = 0; v < Vectors; ++v)
+        const V x = shared.frame (i);
+        for (auto& group : g)
         {
-            storePairs (mul (step (v, x, x1[v], x2[v]), scale[v]), out + v * width, 2 * i);
-            x2[v] = x1[v]; x1[v] = x;
+            group.step (x, group.x1, group.x2, i);
+            group.x2 = group.x1; group.x1 = x;
         }
     }
     if (i < count)
     {
-        V in1 = x1[0], in2 = x2[0];
+        V in1 = g[0].x1, in2 = g[0].x2;
         for (; i < count; ++i)
         {
-            const V x = frame (i);
-            for (int v = 0; v < Vectors; ++v)
-                storePairs (mul (step (v, x, in1, in2), scale[v]), out + v * width, 2 * i);
+            const V x = shared.frame (i);
+            for (auto& group : g)
+                group.step (x, in1, in2, i);
             in2 = in1; in1 = x;
         }
-        for (int v = 0; v < Vectors; ++v)
+        for (auto& group : g)
         {
-            x1[v] = in1; x2[v] = in2;
+            group.x1 = in1; group.x2 = in2;
         }
     }
-    if constexpr (Weighted)
-        weighter.store (*weighting);
-
-    for (int v = 0; v < Vectors; ++v)
-    {
-        storePairs (x1[v], state[0] + v * width, 0);
-        storePairs (x2[v], state[1] + v * width, 0);
-        storePairs (y1[v], state[2] + v * width, 0);
-        storePairs (y2[v], state[3] + v * width, 0);
-    }
+    shared.finish();
+    for (const auto& group : g)
+        group.store();
 }
 
 template <bool Weighted>

@@ -47,9 +47,9 @@ struct Fixture
     using Section = SectionOf<Channels>;
     Section sections[maxLaneSections];
     SideChainWeighting<Channels> weighting;
-    std::mt19937 rng { 7 };
+    std::mt19937 rng;
 
-    Fixture()
+    explicit Fixture (unsigned seed = 7) : rng (seed)
     {
         std::uniform_real_distribution<double> u (-0.5, 0.5);
         const double hz[maxLaneSections] = { 60.0, 700.0, 3000.0, 15000.0 };
@@ -94,43 +94,83 @@ bool sameBits (const T& a, const T& b)
     return std::memcmp (&a, &b, sizeof (T)) == 0;
 }
 
+constexpr double bandScales[maxLaneSections] = { 1.4125, 0.37, 2.9, 1.0 / 3.0 };
+
+/** The reference for the band sections: the (weighted) input copied for
+    each section, processBiquad, then the scale. Compares with out. */
+template <int Channels>
+void expectBands (Fixture<Channels>& reference, const AudioChunk<Channels>& input, bool weighted, int numSections,
+                  const AudioChunk<Channels>* out, int count, const char* where)
+{
+    AudioChunk<Channels> shared = input, expected;
+    shared.count = count;
+    if (weighted)
+        reference.weighting.process (shared);
+    for (int k = 0; k < numSections; ++k)
+    {
+        expected = shared;
+        processBiquad (reference.sections[k], expected.samples, count);
+        for (int i = 0; i < count * Channels; ++i)
+            expected.samples[i] *= bandScales[k];
+        EXPECT_EQ (std::memcmp (out[k].samples, expected.samples, sizeof (double) * count * Channels), 0)
+            << where << ": band section " << k << " of " << numSections << ", " << count << " frames";
+    }
+}
+
+/** The reference for a series: processBiquad of each section in turn, then
+    the scale. Compares with out. */
+template <int Channels>
+void expectSeries (Fixture<Channels>& reference, const AudioChunk<Channels>& input, int numSections, double scale,
+                   const AudioChunk<Channels>& out, int count, const char* where)
+{
+    AudioChunk<Channels> expected = input;
+    for (int k = 0; k < numSections; ++k)
+        processBiquad (reference.sections[k], expected.samples, count);
+    for (int i = 0; i < count * Channels; ++i)
+        expected.samples[i] *= scale;
+    EXPECT_EQ (std::memcmp (out.samples, expected.samples, sizeof (double) * count * Channels), 0)
+        << where << ": series of " << numSections << ", " << count << " frames";
+}
+
+template <int Channels>
+void expectSameStates (const Fixture<Channels>& grouped, const Fixture<Channels>& reference, const char* where)
+{
+    for (int k = 0; k < maxLaneSections; ++k)
+        EXPECT_TRUE (sameBits (grouped.sections[k], reference.sections[k])) << where << ": state of section " << k;
+    EXPECT_TRUE (sameBits (grouped.weighting, reference.weighting)) << where << ": weighting state";
+}
+
+template <int Channels>
+struct Pointers
+{
+    SectionOf<Channels>* sections[maxLaneSections];
+    double* outputs[maxLaneSections] = {};
+
+    Pointers (Fixture<Channels>& f, AudioChunk<Channels>* out = nullptr)
+    {
+        for (int k = 0; k < maxLaneSections; ++k)
+        {
+            sections[k] = &f.sections[k];
+            if (out != nullptr)
+                outputs[k] = out[k].samples;
+        }
+    }
+};
+
 template <int Channels, typename Lengths>
 void checkParallel (const Lengths& callLengths, int numSections, bool weighted, const char* where)
 {
     Fixture<Channels> grouped, reference;
-    const double scales[maxLaneSections] = { 1.4125, 0.37, 2.9, 1.0 / 3.0 };
     for (int count : callLengths)
     {
-        AudioChunk<Channels> input, out[maxLaneSections], expected;
+        AudioChunk<Channels> input, out[maxLaneSections];
         grouped.fillInput (input.samples, count);
-        input.count = count;
-
-        SectionOf<Channels>* pointers[maxLaneSections];
-        double* outputs[maxLaneSections];
-        for (int k = 0; k < maxLaneSections; ++k)
-        {
-            pointers[k] = &grouped.sections[k];
-            outputs[k] = out[k].samples;
-        }
-        runParallelBiquads (pointers, outputs, scales, numSections, input.samples, count,
+        Pointers<Channels> p (grouped, out);
+        runParallelBiquads (p.sections, p.outputs, bandScales, numSections, input.samples, count,
                             weighted ? &grouped.weighting : nullptr);
-
-        AudioChunk<Channels> shared = input;
-        if (weighted)
-            reference.weighting.process (shared);
-        for (int k = 0; k < numSections; ++k)
-        {
-            expected = shared;
-            processBiquad (reference.sections[k], expected.samples, count);
-            for (int i = 0; i < count * Channels; ++i)
-                expected.samples[i] *= scales[k];
-            EXPECT_EQ (std::memcmp (out[k].samples, expected.samples, sizeof (double) * count * Channels), 0)
-                << where << ": section " << k << " of " << numSections << ", " << count << " frames";
-        }
+        expectBands (reference, input, weighted, numSections, out, count, where);
     }
-    for (int k = 0; k < maxLaneSections; ++k)
-        EXPECT_TRUE (sameBits (grouped.sections[k], reference.sections[k])) << where << ": state of section " << k;
-    EXPECT_TRUE (sameBits (grouped.weighting, reference.weighting)) << where << ": weighting state";
+    expectSameStates (grouped, reference, where);
 }
 
 template <int Channels, typename Lengths>
@@ -140,25 +180,35 @@ void checkSeries (const Lengths& callLengths, int numSections, bool inPlace, con
     const double scale = 1.4125375446227544 * 0.61;
     for (int count : callLengths)
     {
-        AudioChunk<Channels> input, out, expected;
+        AudioChunk<Channels> input, out;
         grouped.fillInput (input.samples, count);
-
-        SectionOf<Channels>* pointers[maxLaneSections];
-        for (int k = 0; k < maxLaneSections; ++k)
-            pointers[k] = &grouped.sections[k];
+        Pointers<Channels> p (grouped);
         out = input;
-        runSeriesBiquads (pointers, numSections, inPlace ? out.samples : input.samples, out.samples, scale, count);
-
-        expected = input;
-        for (int k = 0; k < numSections; ++k)
-            processBiquad (reference.sections[k], expected.samples, count);
-        for (int i = 0; i < count * Channels; ++i)
-            expected.samples[i] *= scale;
-        EXPECT_EQ (std::memcmp (out.samples, expected.samples, sizeof (double) * count * Channels), 0)
-            << where << ": " << numSections << " sections, " << count << " frames";
+        runSeriesBiquads (p.sections, numSections, inPlace ? out.samples : input.samples, out.samples, scale, count);
+        expectSeries (reference, input, numSections, scale, out, count, where);
     }
-    for (int k = 0; k < maxLaneSections; ++k)
-        EXPECT_TRUE (sameBits (grouped.sections[k], reference.sections[k])) << where << ": state of section " << k;
+    expectSameStates (grouped, reference, where);
+}
+
+/** The band sections and a series in one call against both run alone. */
+template <int Channels, typename Lengths>
+void checkBoth (const Lengths& callLengths, int numBands, int numSeries, bool weighted, const char* where)
+{
+    Fixture<Channels> grouped, reference, groupedSeries (11), referenceSeries (11);
+    const double seriesScale = 0.77;
+    for (int count : callLengths)
+    {
+        AudioChunk<Channels> input, out[maxLaneSections], wide;
+        grouped.fillInput (input.samples, count);
+        Pointers<Channels> bands (grouped, out), series (groupedSeries);
+        runParallelAndSeries (bands.sections, bands.outputs, bandScales, numBands,
+                              weighted ? &grouped.weighting : nullptr, series.sections, numSeries, wide.samples,
+                              seriesScale, input.samples, count);
+        expectBands (reference, input, weighted, numBands, out, count, where);
+        expectSeries (referenceSeries, input, numSeries, seriesScale, wide, count, where);
+    }
+    expectSameStates (grouped, reference, where);
+    expectSameStates (groupedSeries, referenceSeries, where);
 }
 } // namespace
 
@@ -197,6 +247,23 @@ TEST (BiquadLanes, SeriesPipelineEqualsTheSectionsRunOneAfterAnother)
                     checkSeries<1> (lengths, n, inPlace, where.c_str());
                 });
             }
+    }
+    limitSectionsPerVector (4);
+}
+
+TEST (BiquadLanes, BandsBesideTheSeriesEqualBothRunAlone)
+{
+    for (int cap : { 1, 4 })
+    {
+        const std::string where = "up to " + std::to_string (limitSectionsPerVector (cap)) + " per vector";
+        for (int bands = 0; bands <= maxLaneSections; ++bands)
+            for (int series = 0; series <= maxLaneSections; ++series)
+                for (bool weighted : { false, true })
+                    forEachRun ([&] (const auto& lengths)
+                    {
+                        checkBoth<2> (lengths, bands, series, weighted, where.c_str());
+                        checkBoth<1> (lengths, bands, series, weighted, where.c_str());
+                    });
     }
     limitSectionsPerVector (4);
 }
