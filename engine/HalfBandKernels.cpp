@@ -217,36 +217,40 @@ inline void storeHalves (double* lanes, __m512d s) noexcept
     _mm_storeu_pd (lanes, _mm_add_pd (_mm256_castpd256_pd128 (h), _mm256_extractf128_pd (h, 1)));
 }
 
-// Four taps of both channels per vector: output j reads b[i + 2·(g − 1 − j)].
-// The vector output j reads is the one output j + 4 read a step earlier, so
-// each step loads four new ones and passes the others along.
+// Four taps of both channels per vector: output j reads b[i + 2·(g − 1 − j)],
+// which output j + 4 read a step earlier. Of the vectors a step reads, the
+// four newest are loaded and kept for the next two steps; the four oldest
+// are read again from memory, which keeps the group's sums and the kept
+// vectors within the 32 registers.
 inline void pairSums (const double* a, const double* b, int taps, __m512d* s) noexcept
 {
     constexpr int g = groupOutputs;
-    __m512d v[g];
+    constexpr int kept = g - 8;
+    __m512d v[kept];
 #pragma GCC unroll 16
     for (int j = 0; j < g; ++j)
         s[j] = _mm512_setzero_pd();
 #pragma GCC unroll 16
-    for (int m = 0; m < g - 4; ++m)
-        v[m] = _mm512_loadu_pd (b + 2 * m);
+    for (int m = 0; m < kept; ++m)
+        v[m] = _mm512_loadu_pd (b + 2 * (m + 4));
     for (int i = 0; i < 2 * taps; i += 8)
     {
-        // The carried vectors first, so that the four oldest are free by the
-        // time the four new ones are loaded.
         const __m512d t = _mm512_loadu_pd (a + i);
+#pragma GCC unroll 4
+        for (int m = 0; m < 4; ++m)
+            s[g - 1 - m] = _mm512_fmadd_pd (t, _mm512_loadu_pd (b + i + 2 * m), s[g - 1 - m]);
 #pragma GCC unroll 16
-        for (int m = 0; m < g - 4; ++m)
-            s[g - 1 - m] = _mm512_fmadd_pd (t, v[m], s[g - 1 - m]);
+        for (int m = 4; m < g - 4; ++m)
+            s[g - 1 - m] = _mm512_fmadd_pd (t, v[m - 4], s[g - 1 - m]);
 #pragma GCC unroll 16
+        for (int m = 0; m < kept - 4; ++m)
+            v[m] = v[m + 4];
+#pragma GCC unroll 4
         for (int m = g - 4; m < g; ++m)
         {
-            v[m] = _mm512_loadu_pd (b + i + 2 * m);
-            s[g - 1 - m] = _mm512_fmadd_pd (t, v[m], s[g - 1 - m]);
+            v[m - 8] = _mm512_loadu_pd (b + i + 2 * m);
+            s[g - 1 - m] = _mm512_fmadd_pd (t, v[m - 8], s[g - 1 - m]);
         }
-#pragma GCC unroll 16
-        for (int m = 0; m < g - 4; ++m)
-            v[m] = v[m + 4];
     }
 }
 
