@@ -12,6 +12,10 @@
 #if defined(__SSE2__)
  #include <emmintrin.h>
 #endif
+#if defined(__SSE2__) && defined(__x86_64__) && defined(__GNUC__) && ! defined(__clang__)
+ #include <immintrin.h>
+ #define VELL_WIDE_COLUMNS 1
+#endif
 
 namespace vell
 {
@@ -58,10 +62,62 @@ void runLowPass (LowPassFilter<Section>& filter, double* frames, int count) noex
     }
 }
 
+#if VELL_WIDE_COLUMNS
+// The linked column, several frames per vector. A vector of frames a, b
+// gives [left, left…] and [right, right…] of them by unpacking, so their sums
+// come in one add, scaled by two multiplies as in the two-lane form, and are
+// spread back to both channels by unpacking again. Gives the frames done.
+#pragma GCC push_options
+#pragma GCC target("avx2")
+#pragma GCC optimize("fp-contract=off")
+int linkedColumnFours (double* column, const double* g, double factor, int count) noexcept
+{
+    const __m256d half = _mm256_set1_pd (0.5), f = _mm256_set1_pd (factor);
+    int t = 0;
+    for (; t + 4 <= count; t += 4)
+    {
+        const __m256d a = _mm256_loadu_pd (g + 2 * t), b = _mm256_loadu_pd (g + 2 * t + 4);
+        const __m256d sums = _mm256_add_pd (_mm256_unpacklo_pd (a, b), _mm256_unpackhi_pd (a, b)); // frames 0 2 1 3
+        const __m256d m = _mm256_mul_pd (_mm256_mul_pd (half, sums), f);
+        _mm256_storeu_pd (column + 2 * t, _mm256_unpacklo_pd (m, m));
+        _mm256_storeu_pd (column + 2 * t + 4, _mm256_unpackhi_pd (m, m));
+    }
+    return t;
+}
+#pragma GCC pop_options
+
+#pragma GCC push_options
+#pragma GCC target("avx512f")
+#pragma GCC optimize("fp-contract=off")
+// GCC 12 takes the intrinsics' deliberately undefined pass-through operand
+// for an uninitialised variable.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#pragma GCC diagnostic ignored "-Wuninitialized"
+int linkedColumnEights (double* column, const double* g, double factor, int count) noexcept
+{
+    const __m512d half = _mm512_set1_pd (0.5), f = _mm512_set1_pd (factor);
+    int t = 0;
+    for (; t + 8 <= count; t += 8)
+    {
+        const __m512d a = _mm512_loadu_pd (g + 2 * t), b = _mm512_loadu_pd (g + 2 * t + 8);
+        const __m512d sums = _mm512_add_pd (_mm512_unpacklo_pd (a, b), _mm512_unpackhi_pd (a, b)); // 0 4 1 5 …
+        const __m512d m = _mm512_mul_pd (_mm512_mul_pd (half, sums), f);
+        _mm512_storeu_pd (column + 2 * t, _mm512_unpacklo_pd (m, m));
+        _mm512_storeu_pd (column + 2 * t + 8, _mm512_unpackhi_pd (m, m));
+    }
+    return t;
+}
+#pragma GCC diagnostic pop
+#pragma GCC pop_options
+#endif
+
 /** Writes a detector's gains times factor into a column: the mean of the
-    channels when they are linked, each channel's own otherwise. */
+    channels when they are linked, each channel's own otherwise. perVector:
+    sectionsPerVector(), which picks the vector width for linked columns. */
 template <int Channels>
-void writeColumn (double* column, const AudioChunk<Channels>& gain, bool linked, double factor, int count) noexcept
+void writeColumn (double* column, const AudioChunk<Channels>& gain, bool linked, double factor, int count,
+                  int perVector) noexcept
 {
     if constexpr (Channels == 2)
     {
@@ -69,6 +125,12 @@ void writeColumn (double* column, const AudioChunk<Channels>& gain, bool linked,
         {
             const double* g = gain.samples;
             int t = 0;
+#if VELL_WIDE_COLUMNS
+            if (perVector >= 4)
+                t = linkedColumnEights (column, g, factor, count);
+            else if (perVector >= 2)
+                t = linkedColumnFours (column, g, factor, count);
+#endif
 #if defined(__SSE2__)
             // Two frames at a time: their channel sums side by side take one
             // add and two multiplies for both.
@@ -88,22 +150,25 @@ void writeColumn (double* column, const AudioChunk<Channels>& gain, bool linked,
         }
     }
     (void) linked;
+    (void) perVector;
     for (int i = 0; i < count * Channels; ++i)
         column[i] = gain.samples[i] * factor;
 }
 
-/** Room for chunks that are written in full before anything reads them.
-    AudioChunk clears all its samples when it is made; for the dozen scratch
-    chunks of every call to the dynamics that costs about as much as the
-    side-chain filters themselves, so they live in plain storage here (an
-    aggregate of plain values may: it begins to exist in it implicitly). */
-template <typename Chunk, int N>
-struct UnclearedChunks
+/** Room for records that are written in full before anything reads them.
+    AudioChunk clears all its samples when it is made, and the job records
+    clear themselves too; for the scratch of every call to the dynamics that
+    costs about as much as the side-chain filters themselves, so it lives in
+    plain storage here (an aggregate of plain values may: it begins to exist
+    in it implicitly). */
+template <typename T, int N>
+struct Uncleared
 {
-    static_assert (std::is_trivially_copyable_v<Chunk> && std::is_trivially_destructible_v<Chunk>);
-    alignas (Chunk) unsigned char bytes[N * sizeof (Chunk)];
+    static_assert (std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>);
+    alignas (T) unsigned char bytes[N * sizeof (T)];
 
-    Chunk& operator[] (int i) noexcept { return std::launder (reinterpret_cast<Chunk*> (bytes))[i]; }
+    T* data() noexcept { return std::launder (reinterpret_cast<T*> (bytes)); }
+    T& operator[] (int i) noexcept { return data()[i]; }
 };
 
 template <int Channels>
@@ -169,11 +234,11 @@ void runDynamics (ProcessingChain<Channels>& chain, const AudioChunk<Channels>& 
 
     // The filters first, then all detectors of the chunk in one call (pairs
     // of them share a pass there), then the meters and the gain table.
-    UnclearedChunks<Chunk, numEqBands> bandSignal;
-    UnclearedChunks<Chunk, maxDetectorJobs> level, gain;
-    UnclearedChunks<Chunk, 1> wide;
+    Uncleared<Chunk, numEqBands> bandSignal;
+    Uncleared<Chunk, maxDetectorJobs> level, gain;
+    Uncleared<Chunk, 1> wide;
     Chunk& wideSideChain = wide[0];
-    DetectorJob<Channels> jobs[maxDetectorJobs];
+    Uncleared<DetectorJob<Channels>, maxDetectorJobs> jobs;
     int jobBand[maxDetectorJobs];
     int numJobs = 0;
     using Section = typename DynamicBandSet<Channels>::Section;
@@ -229,19 +294,20 @@ void runDynamics (ProcessingChain<Channels>& chain, const AudioChunk<Channels>& 
         jobBand[numJobs++] = wideBandIndex;
     }
 
-    processDetectors (jobs, numJobs);
+    processDetectors (jobs.data(), numJobs);
 
-    MeterJob<Channels> meters[maxDetectorJobs];
+    Uncleared<MeterJob<Channels>, maxDetectorJobs> meters;
     bool written[5] = { false, false, false, false, false };
+    const int perVector = Channels == 2 && linked ? sectionsPerVector() : 1;
     for (int k = 0; k < numJobs; ++k)
     {
         const int b = jobBand[k];
         meters[k] = { &set.levelMeter[b], &set.gainMeter[b], &level[k], &gain[k],
                       jobs[k].detector->curve.invRatio > 1.0 };
-        writeColumn (table.gain[b], gain[k], linked, columnFactor[b], count);
+        writeColumn (table.gain[b], gain[k], linked, columnFactor[b], count, perVector);
         written[b] = true;
     }
-    updateMeters (meters, numJobs);
+    updateMeters (meters.data(), numJobs);
 
     if (wideOn)
     {
@@ -251,7 +317,7 @@ void runDynamics (ProcessingChain<Channels>& chain, const AudioChunk<Channels>& 
         {
             if (set.state[b] != bandStatic)
                 continue;
-            writeColumn (table.gain[b], wideGain, false, columnFactor[b], count);
+            writeColumn (table.gain[b], wideGain, false, columnFactor[b], count, perVector);
             written[b] = true;
             storeShared (set.gainMeter[b].value, set.gainMeter[wideBandIndex].value);
         }

@@ -522,6 +522,7 @@ inline void runSeries (StereoBiquad* const* sections, int numSections, const dou
 namespace
 {
 int sectionsPerVectorCap = 4;
+} // namespace
 
 int sectionsPerVector() noexcept
 {
@@ -534,7 +535,6 @@ int sectionsPerVector() noexcept
     return 1;
 #endif
 }
-} // namespace
 
 int limitSectionsPerVector (int cap) noexcept
 {

@@ -49,6 +49,11 @@ void runParallelAndSeries (Section* const* sections, double* const* outputs, con
                            SideChainWeighting<Section::channels>* weighting, Section* const* series, int numSeries,
                            double* seriesOutput, double seriesScale, const double* input, int count) noexcept;
 
+/** How many two-channel sections share a vector here: 4 with AVX-512, 2
+    with AVX2, else 1, at most the limit below. Other lane loops of the band
+    stage pick their width by it too, so the limit forces theirs as well. */
+int sectionsPerVector() noexcept;
+
 /** Test hook: lets at most `cap` two-channel sections share a vector in
     runParallelBiquads (1: two-lane operations only; 4 restores the
     processor's own choice: four with AVX-512, two with AVX2); returns how
