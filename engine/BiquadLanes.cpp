@@ -10,6 +10,12 @@
  #define VELL_WIDE_SECTIONS 1
 #endif
 
+#if defined(__GNUC__)
+ #define VELL_LANES_INLINE inline __attribute__ ((always_inline))
+#else
+ #define VELL_LANES_INLINE inline
+#endif
+
 namespace vell
 {
 
@@ -366,7 +372,7 @@ struct SeriesPipe
     int starting = 1, nextStart = skew;
     int ending = 0, nextEnd;
 
-    SeriesPipe (StereoBiquad* const* s, const double* in, int n, double* rows) noexcept
+    VELL_LANES_INLINE SeriesPipe (StereoBiquad* const* s, const double* in, int n, double* rows) noexcept
         : sections (s), input (in), count (n), steps (rows), nextEnd (n - 1)
     {
         static constexpr double silence[2] = { 0.0, 0.0 };

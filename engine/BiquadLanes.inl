@@ -15,8 +15,8 @@ struct LaneGroup
     double* out[sectionsPerVector];
     double* state[4][sectionsPerVector];
 
-    void load (StereoBiquad* const* sections, double* const* outputs, const double* scales, int numSections,
-               int first, double* spare) noexcept
+    VELL_LANES_INLINE void load (StereoBiquad* const* sections, double* const* outputs, const double* scales,
+                                 int numSections, int first, double* spare) noexcept
     {
         static constexpr double silence[2] = { 0.0, 0.0 };
         double c[6][sectionsPerVector];
