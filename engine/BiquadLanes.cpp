@@ -69,6 +69,7 @@ struct SectionState
 };
 
 // The portable forms: plain arithmetic, sections interleaved frame by frame.
+
 /** The weighting's step for one sample of channel c, as its process does it. */
 template <int Channels>
 double weight (SideChainWeighting<Channels>& w, double x, int c) noexcept

@@ -55,9 +55,9 @@ void runParallelAndSeries (Section* const* sections, double* const* outputs, con
 int sectionsPerVector() noexcept;
 
 /** Test hook: lets at most `cap` two-channel sections share a vector in
-    runParallelBiquads (1: two-lane operations only; 4 restores the
-    processor's own choice: four with AVX-512, two with AVX2); returns how
-    many now do. */
+    the calls above (1: two-lane operations only; 4 restores the processor's
+    own choice: four with AVX-512, two with AVX2); returns how many now do.
+    The series and the joint loop take their AVX-512 forms only at 4. */
 int limitSectionsPerVector (int cap) noexcept;
 
 extern template void runParallelBiquads (Biquad* const*, double* const*, const double*, int, const double*, int,
