@@ -70,20 +70,44 @@ struct SectionState
 
 // The portable forms: plain arithmetic, sections interleaved frame by frame.
 
-/** The weighting's step for one sample of channel c, as its process does it. */
+/** The weighting's coefficients and state in locals; step gives one
+    sample of channel c as its process does. */
 template <int Channels>
-double weight (SideChainWeighting<Channels>& w, double x, int c) noexcept
+struct WeightingState
 {
-    auto& s0 = w.sections[0];
-    auto& s1 = w.sections[1];
-    auto& s2 = w.sections[2];
-    const double x1 = s0.x1[c];
-    const double y0 = s0.y1[c] = s0.b0 * x + s0.b1 * x1 + s0.a1 * s0.y1[c];
-    const double y1 = s1.y1[c] = s1.b0 * x + s1.b1 * x1 + s1.a1 * s1.y1[c];
-    const double y2 = s2.y1[c] = s2.b0 * x + s2.b1 * x1 + s2.a1 * s2.y1[c];
-    s0.x1[c] = s1.x1[c] = s2.x1[c] = x;
-    return y0 + y1 + y2;
-}
+    double b0[3] = {}, b1[3] = {}, a1[3] = {};
+    double x1[Channels] = {}, y[3][Channels] = {};
+
+    void load (const SideChainWeighting<Channels>& w) noexcept
+    {
+        for (int k = 0; k < 3; ++k)
+        {
+            b0[k] = w.sections[k].b0; b1[k] = w.sections[k].b1; a1[k] = w.sections[k].a1;
+            for (int c = 0; c < Channels; ++c)
+                y[k][c] = w.sections[k].y1[c];
+        }
+        for (int c = 0; c < Channels; ++c)
+            x1[c] = w.sections[0].x1[c]; // the three sections see the same input
+    }
+
+    void store (SideChainWeighting<Channels>& w) const noexcept
+    {
+        for (int k = 0; k < 3; ++k)
+            for (int c = 0; c < Channels; ++c)
+            {
+                w.sections[k].y1[c] = y[k][c];
+                w.sections[k].x1[c] = x1[c];
+            }
+    }
+
+    double step (double x, int c) noexcept
+    {
+        for (int k = 0; k < 3; ++k)
+            y[k][c] = b0[k] * x + b1[k] * x1[c] + a1[k] * y[k][c];
+        x1[c] = x;
+        return y[0][c] + y[1][c] + y[2][c];
+    }
+};
 
 template <int N, typename Section>
 void parallelPortable (Section* const* sections, double* const* outputs, const double* scales, const double* input,
@@ -93,10 +117,23 @@ void parallelPortable (Section* const* sections, double* const* outputs, const d
     SectionState<channels> s[N > 0 ? N : 1];
     for (int k = 0; k < N; ++k)
         s[k].load (*sections[k]);
+    // The weighting first, in a pass of its own: in the same loop its states
+    // would not all fit the registers beside the sections'.
+    double weighted[maxChunkFrames * channels];
+    if (weighting != nullptr)
+    {
+        WeightingState<channels> w;
+        w.load (*weighting);
+        for (int i = 0; i < count * channels; i += channels)
+            for (int c = 0; c < channels; ++c)
+                weighted[i + c] = w.step (input[i + c], c);
+        w.store (*weighting);
+        input = weighted;
+    }
     for (int i = 0; i < count * channels; i += channels)
         for (int c = 0; c < channels; ++c)
         {
-            const double x = weighting != nullptr ? weight (*weighting, input[i + c], c) : input[i + c];
+            const double x = input[i + c];
             for (int k = 0; k < N; ++k)
                 outputs[k][i + c] = s[k].step (x, c) * scales[k];
         }
