@@ -252,7 +252,7 @@ constexpr int sectionsPerVector = 1;
 inline V mul (V a, V b) noexcept { return _mm_mul_pd (a, b); }
 inline V add (V a, V b) noexcept { return _mm_add_pd (a, b); }
 inline V spreadFrame (__m128d f) noexcept { return f; }
-inline V spread (const double* values) noexcept { return _mm_set1_pd (values[0]); }
+inline V spread (const double* const* p) noexcept { return _mm_set1_pd (*p[0]); }
 inline V pairs (const double* const* p) noexcept { return _mm_loadu_pd (p[0]); }
 inline void storePairs (V v, double* const* to, int offset) noexcept { _mm_storeu_pd (to[0] + offset, v); }
 
@@ -277,7 +277,10 @@ constexpr int sectionsPerVector = 2;
 inline V mul (V a, V b) noexcept { return _mm256_mul_pd (a, b); }
 inline V add (V a, V b) noexcept { return _mm256_add_pd (a, b); }
 inline V spreadFrame (__m128d f) noexcept { return _mm256_set_m128d (f, f); }
-inline V spread (const double* values) noexcept { return _mm256_set_pd (values[1], values[1], values[0], values[0]); }
+inline V spread (const double* const* p) noexcept
+{
+    return _mm256_set_m128d (_mm_set1_pd (*p[1]), _mm_set1_pd (*p[0]));
+}
 inline V pairs (const double* const* p) noexcept { return _mm256_set_m128d (_mm_loadu_pd (p[1]), _mm_loadu_pd (p[0])); }
 inline void storePairs (V v, double* const* to, int offset) noexcept
 {
@@ -310,9 +313,13 @@ constexpr int sectionsPerVector = 4;
 inline V mul (V a, V b) noexcept { return _mm512_mul_pd (a, b); }
 inline V add (V a, V b) noexcept { return _mm512_add_pd (a, b); }
 inline V spreadFrame (__m128d f) noexcept { return _mm512_broadcast_f64x2 (f); }
-inline V spread (const double* values) noexcept
+inline V spread (const double* const* p) noexcept
 {
-    return _mm512_set_pd (values[3], values[3], values[2], values[2], values[1], values[1], values[0], values[0]);
+    // From memory value by value: gathered through a stack array, the
+    // values' own stores would stall the vector load that reads them back.
+    const __m256d low = _mm256_set_m128d (_mm_set1_pd (*p[1]), _mm_set1_pd (*p[0]));
+    const __m256d high = _mm256_set_m128d (_mm_set1_pd (*p[3]), _mm_set1_pd (*p[2]));
+    return _mm512_insertf64x4 (_mm512_castpd256_pd512 (low), high, 1);
 }
 inline V pairs (const double* const* p) noexcept
 {
@@ -346,14 +353,14 @@ struct Weighter
     void load (const SideChainWeighting<2>& w) noexcept
     {
         static constexpr double silence[2] = { 0.0, 0.0 };
-        double c[3][4];
+        const double* c[3][4];
         const double* state[4];
         for (int k = 0; k < 4; ++k)
         {
             const auto* s = k < 3 ? &w.sections[k] : nullptr;
-            c[0][k] = s != nullptr ? s->b0 : 0.0;
-            c[1][k] = s != nullptr ? s->b1 : 0.0;
-            c[2][k] = s != nullptr ? s->a1 : 0.0;
+            c[0][k] = s != nullptr ? &s->b0 : silence;
+            c[1][k] = s != nullptr ? &s->b1 : silence;
+            c[2][k] = s != nullptr ? &s->a1 : silence;
             state[k] = s != nullptr ? s->y1 : silence;
         }
         b0 = spread (c[0]); b1 = spread (c[1]); a1 = spread (c[2]);
@@ -415,7 +422,7 @@ struct SeriesPipe
     {
         static constexpr double silence[2] = { 0.0, 0.0 };
         const double* st[4][4];
-        double c[5][4];
+        const double* c[5][4];
         for (int k = 0; k < 4; ++k)
         {
             const StereoBiquad* q = k < N ? sections[k] : nullptr;
@@ -423,11 +430,11 @@ struct SeriesPipe
             st[1][k] = q != nullptr ? q->x2 : silence;
             st[2][k] = q != nullptr ? q->y1 : silence;
             st[3][k] = q != nullptr ? q->y2 : silence;
-            c[0][k] = q != nullptr ? q->b0 : 0.0;
-            c[1][k] = q != nullptr ? q->b1 : 0.0;
-            c[2][k] = q != nullptr ? q->b2 : 0.0;
-            c[3][k] = q != nullptr ? q->a1 : 0.0;
-            c[4][k] = q != nullptr ? q->a2 : 0.0;
+            c[0][k] = q != nullptr ? &q->b0 : silence;
+            c[1][k] = q != nullptr ? &q->b1 : silence;
+            c[2][k] = q != nullptr ? &q->b2 : silence;
+            c[3][k] = q != nullptr ? &q->a1 : silence;
+            c[4][k] = q != nullptr ? &q->a2 : silence;
         }
         b0 = spread (c[0]); b1 = spread (c[1]); b2 = spread (c[2]); a1 = spread (c[3]); a2 = spread (c[4]);
         startX1 = pairs (st[0]); startX2 = pairs (st[1]); startY1 = pairs (st[2]); startY2 = pairs (st[3]);

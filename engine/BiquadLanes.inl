@@ -19,18 +19,18 @@ struct LaneGroup
                                  int numSections, int first, double* spare) noexcept
     {
         static constexpr double silence[2] = { 0.0, 0.0 };
-        double c[6][sectionsPerVector];
+        const double* c[6][sectionsPerVector];
         const double* s[4][sectionsPerVector];
         for (int j = 0; j < sectionsPerVector; ++j)
         {
             const int k = first + j;
             StereoBiquad* section = k < numSections ? sections[k] : nullptr;
-            c[0][j] = section != nullptr ? section->b0 : 0.0;
-            c[1][j] = section != nullptr ? section->b1 : 0.0;
-            c[2][j] = section != nullptr ? section->b2 : 0.0;
-            c[3][j] = section != nullptr ? section->a1 : 0.0;
-            c[4][j] = section != nullptr ? section->a2 : 0.0;
-            c[5][j] = section != nullptr ? scales[k] : 0.0;
+            c[0][j] = section != nullptr ? &section->b0 : silence;
+            c[1][j] = section != nullptr ? &section->b1 : silence;
+            c[2][j] = section != nullptr ? &section->b2 : silence;
+            c[3][j] = section != nullptr ? &section->a1 : silence;
+            c[4][j] = section != nullptr ? &section->a2 : silence;
+            c[5][j] = section != nullptr ? &scales[k] : silence;
             s[0][j] = section != nullptr ? section->x1 : silence;
             s[1][j] = section != nullptr ? section->x2 : silence;
             s[2][j] = section != nullptr ? section->y1 : silence;
