@@ -99,31 +99,53 @@ inline void processBiquad (Biquad& s, double* samples, int count) noexcept
     s.x1 = x1; s.x2 = x2; s.y1 = y1; s.y2 = y2;
 }
 
-/** Runs a two-channel section in place over count interleaved (left, right)
-    frames, both channels side by side in one two-lane operation. */
-inline void processBiquad (StereoBiquad& s, double* frames, int count) noexcept
-{
 #if defined(__SSE2__)
-    const __m128d b0 = _mm_set1_pd (s.b0), b1 = _mm_set1_pd (s.b1), b2 = _mm_set1_pd (s.b2);
-    const __m128d a1 = _mm_set1_pd (s.a1), a2 = _mm_set1_pd (s.a2);
-    __m128d x1 = _mm_load_pd (s.x1), x2 = _mm_load_pd (s.x2);
-    __m128d y1 = _mm_load_pd (s.y1), y2 = _mm_load_pd (s.y2);
-    for (int i = 0; i < count; ++i)
+/** A two-channel section's step with both channels in the two lanes of one
+    vector and the state held in registers: the same operations in the same
+    order as the one-channel form, the newest output's feedback last, so the
+    recursion waits for one multiply and one add per frame. */
+struct LaneSection
+{
+    __m128d b0, b1, b2, a1, a2;
+    __m128d x1, x2, y1, y2;
+
+    void load (const StereoBiquad& s) noexcept
     {
-        const __m128d x = _mm_loadu_pd (frames + 2 * i);
-        // Same order of operations as the one-channel form; the newest
-        // output's feedback comes last, so the recursion waits for one
-        // multiply and one add per frame.
+        b0 = _mm_set1_pd (s.b0); b1 = _mm_set1_pd (s.b1); b2 = _mm_set1_pd (s.b2);
+        a1 = _mm_set1_pd (s.a1); a2 = _mm_set1_pd (s.a2);
+        x1 = _mm_load_pd (s.x1); x2 = _mm_load_pd (s.x2);
+        y1 = _mm_load_pd (s.y1); y2 = _mm_load_pd (s.y2);
+    }
+
+    void store (StereoBiquad& s) const noexcept
+    {
+        _mm_store_pd (s.x1, x1); _mm_store_pd (s.x2, x2);
+        _mm_store_pd (s.y1, y1); _mm_store_pd (s.y2, y2);
+    }
+
+    __m128d step (__m128d x) noexcept
+    {
         __m128d y = _mm_add_pd (_mm_mul_pd (b0, x), _mm_mul_pd (b1, x1));
         y = _mm_add_pd (y, _mm_mul_pd (b2, x2));
         y = _mm_add_pd (y, _mm_mul_pd (a2, y2));
         y = _mm_add_pd (y, _mm_mul_pd (a1, y1));
         x2 = x1; x1 = x;
         y2 = y1; y1 = y;
-        _mm_storeu_pd (frames + 2 * i, y);
+        return y;
     }
-    _mm_store_pd (s.x1, x1); _mm_store_pd (s.x2, x2);
-    _mm_store_pd (s.y1, y1); _mm_store_pd (s.y2, y2);
+};
+#endif
+
+/** Runs a two-channel section in place over count interleaved (left, right)
+    frames, both channels side by side in one two-lane operation. */
+inline void processBiquad (StereoBiquad& s, double* frames, int count) noexcept
+{
+#if defined(__SSE2__)
+    LaneSection l;
+    l.load (s);
+    for (int i = 0; i < count; ++i)
+        _mm_storeu_pd (frames + 2 * i, l.step (_mm_loadu_pd (frames + 2 * i)));
+    l.store (s);
 #else
     for (int c = 0; c < 2; ++c)
     {

@@ -161,38 +161,6 @@ void seriesPortable (Section* const* sections, const double* input, double* outp
 }
 
 #if defined(__SSE2__)
-/** The two-lane step of processBiquad on a state held in registers. */
-struct LaneSection
-{
-    __m128d b0, b1, b2, a1, a2;
-    __m128d x1, x2, y1, y2;
-
-    void load (const StereoBiquad& s) noexcept
-    {
-        b0 = _mm_set1_pd (s.b0); b1 = _mm_set1_pd (s.b1); b2 = _mm_set1_pd (s.b2);
-        a1 = _mm_set1_pd (s.a1); a2 = _mm_set1_pd (s.a2);
-        x1 = _mm_load_pd (s.x1); x2 = _mm_load_pd (s.x2);
-        y1 = _mm_load_pd (s.y1); y2 = _mm_load_pd (s.y2);
-    }
-
-    void store (StereoBiquad& s) const noexcept
-    {
-        _mm_store_pd (s.x1, x1); _mm_store_pd (s.x2, x2);
-        _mm_store_pd (s.y1, y1); _mm_store_pd (s.y2, y2);
-    }
-
-    __m128d step (__m128d x) noexcept
-    {
-        __m128d y = _mm_add_pd (_mm_mul_pd (b0, x), _mm_mul_pd (b1, x1));
-        y = _mm_add_pd (y, _mm_mul_pd (b2, x2));
-        y = _mm_add_pd (y, _mm_mul_pd (a2, y2));
-        y = _mm_add_pd (y, _mm_mul_pd (a1, y1));
-        x2 = x1; x1 = x;
-        y2 = y1; y1 = y;
-        return y;
-    }
-};
-
 /** The series as a pipeline: iteration i runs section k on frame i − k, so
     the sections of one iteration do not wait for one another and each
     section's recursion overlaps the others' instead of a frame's path
