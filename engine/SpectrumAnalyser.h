@@ -183,7 +183,6 @@ private:
     FramePair pairs[2];
     AlignedArray<float> window;
     double sampleRate = 44100.0;
-    double resolution = 4.5;
 
     bool newFrame = false;
     bool bandsStale = false; // the band levels no longer match binPowers
@@ -201,7 +200,6 @@ private:
 
     double scaleFactor = 0.0;
     double smoothingTime = 0.409;
-    double updateRate = 100.0;
 
     uint32_t transformSize = 0;
     uint32_t hopSize = 0;
