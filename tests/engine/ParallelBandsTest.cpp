@@ -441,7 +441,13 @@ TEST (ParallelBands, ConstantAndSoloFormsMatchOneChannelRuns)
         });
     }
 
-    // Every selection, at unit gain and with per-frame gains.
+    // Every selection, at unit gain and with per-frame gains. The gains are
+    // worked out once and copied into both layouts, so both runs see the
+    // same bits whatever the compiler makes of the arithmetic in each loop.
+    double frameGains[5][32];
+    for (int b = 0; b < 5; ++b)
+        for (int t = 0; t < 32; ++t)
+            frameGains[b][t] = 0.5 + 0.1 * b + 0.01 * t;
     for (int selection = 0; selection < 2 * 16; ++selection)
     {
         const uint8_t selected[4] = { uint8_t (selection & 1), uint8_t ((selection >> 1) & 1),
@@ -453,7 +459,7 @@ TEST (ParallelBands, ConstantAndSoloFormsMatchOneChannelRuns)
             BandGainTable<C> table;
             for (int b = 0; b < 5; ++b)
                 for (int i = 0; i < 32 * C; ++i)
-                    table.gain[b][i] = 0.5 + 0.1 * b + 0.01 * (i / C);
+                    table.gain[b][i] = frameGains[b][i / C];
             soloBands (bank, selected, frames, 32, withGains ? &table : nullptr);
         });
     }
