@@ -69,4 +69,5 @@ static void bandsStereo48k (benchmark::State& state)
 BENCHMARK (bandsStereo48k)
     ->ArgNames ({ "quality", "dynamic" })
     ->ArgsProduct ({ { 2, 0, 1 }, { 0, 1 } })
+    ->ComputeStatistics ("min", vellbench::fastestRepetition)
     ->Unit (benchmark::kMillisecond);

@@ -24,4 +24,5 @@ static void dspEngineStereo (benchmark::State& state)
 BENCHMARK (dspEngineStereo)
     ->ArgNames ({ "rate", "quality" })
     ->ArgsProduct ({ { 44100, 48000 }, { 0, 1, 2 } })
+    ->ComputeStatistics ("min", vellbench::fastestRepetition)
     ->Unit (benchmark::kMillisecond);

@@ -50,4 +50,12 @@ inline void runEngineSecond (benchmark::State& state, vell::DspEngine& engine, d
                                                                         | benchmark::Counter::kInvert);
 }
 
+/** The fastest of a benchmark's repetitions: on a shared machine other work
+    only ever adds time, so the minimum is the steadiest figure of the code's
+    own cost (run with --benchmark_repetitions=N). */
+inline double fastestRepetition (const std::vector<double>& values)
+{
+    return values.empty() ? 0.0 : *std::min_element (values.begin(), values.end());
+}
+
 } // namespace vellbench
