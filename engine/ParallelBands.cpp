@@ -58,33 +58,14 @@ void processSideBySide (Section* const* sections, double* const* buffers, int n,
 template <int n>
 void processStereoSideBySide (StereoBiquad* const* sections, double* const* buffers, int count) noexcept
 {
-    __m128d b0[n], b1[n], b2[n], a1[n], a2[n], x1[n], x2[n], y1[n], y2[n];
+    LaneSection s[n];
     for (int k = 0; k < n; ++k)
-    {
-        const auto& s = *sections[k];
-        b0[k] = _mm_set1_pd (s.b0); b1[k] = _mm_set1_pd (s.b1); b2[k] = _mm_set1_pd (s.b2);
-        a1[k] = _mm_set1_pd (s.a1); a2[k] = _mm_set1_pd (s.a2);
-        x1[k] = _mm_load_pd (s.x1); x2[k] = _mm_load_pd (s.x2);
-        y1[k] = _mm_load_pd (s.y1); y2[k] = _mm_load_pd (s.y2);
-    }
+        s[k].load (*sections[k]);
     for (int i = 0; i < count; ++i)
         for (int k = 0; k < n; ++k)
-        {
-            const __m128d x = _mm_loadu_pd (buffers[k] + 2 * i);
-            __m128d y = _mm_add_pd (_mm_mul_pd (b0[k], x), _mm_mul_pd (b1[k], x1[k]));
-            y = _mm_add_pd (y, _mm_mul_pd (b2[k], x2[k]));
-            y = _mm_add_pd (y, _mm_mul_pd (a2[k], y2[k]));
-            y = _mm_add_pd (y, _mm_mul_pd (a1[k], y1[k]));
-            x2[k] = x1[k]; x1[k] = x;
-            y2[k] = y1[k]; y1[k] = y;
-            _mm_storeu_pd (buffers[k] + 2 * i, y);
-        }
+            _mm_storeu_pd (buffers[k] + 2 * i, s[k].step (_mm_loadu_pd (buffers[k] + 2 * i)));
     for (int k = 0; k < n; ++k)
-    {
-        auto& s = *sections[k];
-        _mm_store_pd (s.x1, x1[k]); _mm_store_pd (s.x2, x2[k]);
-        _mm_store_pd (s.y1, y1[k]); _mm_store_pd (s.y2, y2[k]);
-    }
+        s[k].store (*sections[k]);
 }
 
 template <>
