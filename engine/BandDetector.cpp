@@ -1,4 +1,5 @@
 #include "engine/BandDetector.h"
+#include "engine/CpuFeatures.h"
 
 #include "engine/FilterDesign.h"
 #include "engine/OnePole.h"
@@ -444,13 +445,15 @@ namespace
     2 with AVX2, else 1 (each runs alone). */
 int detectorsPerVectorCap = 4;
 
+#if VELL_WIDE_DETECTORS
+// Found as the library loads, so the audio thread never runs the check.
+const int detectorsOnProcessor = widestVectorBits() >= 512 ? 4 : (widestVectorBits() >= 256 ? 2 : 1);
+#endif
+
 int detectorsPerVector() noexcept
 {
 #if VELL_WIDE_DETECTORS
-    static const int perVector = (__builtin_cpu_supports ("avx512f") && __builtin_cpu_supports ("avx512dq"))
-                                     ? 4
-                                     : (__builtin_cpu_supports ("avx2") ? 2 : 1);
-    return perVector < detectorsPerVectorCap ? perVector : detectorsPerVectorCap;
+    return detectorsOnProcessor < detectorsPerVectorCap ? detectorsOnProcessor : detectorsPerVectorCap;
 #else
     return 1;
 #endif

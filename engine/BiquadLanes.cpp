@@ -1,4 +1,5 @@
 #include "engine/BiquadLanes.h"
+#include "engine/CpuFeatures.h"
 
 #include "engine/EngineTypes.h"
 
@@ -541,15 +542,17 @@ inline void runSeries (StereoBiquad* const* sections, int numSections, const dou
 namespace
 {
 int sectionsPerVectorCap = 4;
+
+#if VELL_WIDE_SECTIONS
+// Found as the library loads, so the audio thread never runs the check.
+const int sectionsOnProcessor = widestVectorBits() >= 512 ? 4 : (widestVectorBits() >= 256 ? 2 : 1);
+#endif
 } // namespace
 
 int sectionsPerVector() noexcept
 {
 #if VELL_WIDE_SECTIONS
-    static const int perVector = (__builtin_cpu_supports ("avx512f") && __builtin_cpu_supports ("avx512dq"))
-                                     ? 4
-                                     : (__builtin_cpu_supports ("avx2") ? 2 : 1);
-    return perVector < sectionsPerVectorCap ? perVector : sectionsPerVectorCap;
+    return sectionsOnProcessor < sectionsPerVectorCap ? sectionsOnProcessor : sectionsPerVectorCap;
 #else
     return 1;
 #endif

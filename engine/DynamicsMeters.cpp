@@ -1,4 +1,5 @@
 #include "engine/DynamicsMeters.h"
+#include "engine/CpuFeatures.h"
 
 #include "engine/FastDecibels.h"
 #include "engine/OnePole.h"
@@ -547,10 +548,10 @@ constexpr TogetherSet sse2Together { sse2::updateTogether, 128, maxMeterJobs };
 TogetherSet togetherUpTo (int maxBits) noexcept
 {
 #if VELL_WIDE_METERS
-    __builtin_cpu_init();
-    if (maxBits >= 512 && __builtin_cpu_supports ("avx512f") && __builtin_cpu_supports ("avx512dq"))
+    const int bits = maxBits < widestVectorBits() ? maxBits : widestVectorBits();
+    if (bits >= 512)
         return { avx512::updateTogether, 512, 1 };
-    if (maxBits >= 256 && __builtin_cpu_supports ("avx2"))
+    if (bits >= 256)
         return { avx2::updateTogether, 256, 4 };
 #else
     (void) maxBits;

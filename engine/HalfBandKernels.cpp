@@ -1,4 +1,5 @@
 #include "engine/HalfBandKernels.h"
+#include "engine/CpuFeatures.h"
 
 #include <type_traits>
 
@@ -368,10 +369,10 @@ constexpr KernelSet baselineKernels() noexcept
 KernelSet widestKernels (int maxBits) noexcept
 {
 #if VELL_WIDE_KERNELS
-    __builtin_cpu_init();
-    if (maxBits >= 512 && __builtin_cpu_supports ("avx512f"))
+    const int bits = maxBits < widestVectorBits() ? maxBits : widestVectorBits();
+    if (bits >= 512)
         return { avx512::branchOutputsMono, avx512::branchOutputsStereoDirect, "avx512f", 512 };
-    if (maxBits >= 256 && __builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma"))
+    if (bits >= 256)
         return { avx2::branchOutputsMono, avx2::branchOutputsStereo, "avx2+fma", 256 };
 #else
     (void) maxBits;
