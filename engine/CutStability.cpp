@@ -196,35 +196,73 @@ struct LargestCut
 };
 
 #if defined(__SSE2__)
-/** Two channels: both scans of a band in the two lanes, n bands side by side. */
-template <int n>
+/** Whether frame t's pair (wt, gt) has a larger w/g than (w, g), lane by lane. */
+inline __m128d largerCut (__m128d wt, __m128d gt, __m128d w, __m128d g) noexcept
+{
+    return _mm_cmpgt_pd (_mm_mul_pd (wt, g), _mm_mul_pd (w, gt));
+}
+
+inline __m128d pickPair (__m128d mask, __m128d a, __m128d b) noexcept
+{
+    return _mm_or_pd (_mm_and_pd (mask, a), _mm_andnot_pd (mask, b));
+}
+
+/** Two channels: both scans of a band in the two lanes, n bands side by side.
+    Each scan is a chain of dependent comparisons, so the frames are split
+    into `blocks` runs scanned side by side, and the runs' winners are then
+    compared in frame order: a later run wins only where it is strictly
+    larger, so a tie still goes to the first frame that has it. */
+template <int n, int blocks>
 void scanStereo (LargestCut<2>& largest, const int* mixed, const BandGainTable<2>& table, int count) noexcept
 {
+    const int length = count / blocks;
     const double* w = table.gain[numEqBands];
-    __m128d wLargest[n], gLargest[n];
+    __m128d wLargest[n][blocks], gLargest[n][blocks];
     const double* g[n];
     for (int k = 0; k < n; ++k)
     {
         g[k] = table.gain[mixed[k]];
-        wLargest[k] = _mm_load_pd (w);
-        gLargest[k] = _mm_load_pd (g[k]);
-    }
-    for (int t = 1; t < count; ++t)
-    {
-        const __m128d wt = _mm_load_pd (w + 2 * t);
-        for (int k = 0; k < n; ++k)
+        for (int j = 0; j < blocks; ++j)
         {
-            const __m128d gt = _mm_load_pd (g[k] + 2 * t);
-            const __m128d larger = _mm_cmpgt_pd (_mm_mul_pd (wt, gLargest[k]), _mm_mul_pd (wLargest[k], gt));
-            wLargest[k] = _mm_or_pd (_mm_and_pd (larger, wt), _mm_andnot_pd (larger, wLargest[k]));
-            gLargest[k] = _mm_or_pd (_mm_and_pd (larger, gt), _mm_andnot_pd (larger, gLargest[k]));
+            wLargest[k][j] = _mm_load_pd (w + 2 * j * length);
+            gLargest[k][j] = _mm_load_pd (g[k] + 2 * j * length);
         }
     }
+    for (int t = 1; t < length; ++t)
+        for (int j = 0; j < blocks; ++j)
+        {
+            const int frame = j * length + t;
+            const __m128d wt = _mm_load_pd (w + 2 * frame);
+            for (int k = 0; k < n; ++k)
+            {
+                const __m128d gt = _mm_load_pd (g[k] + 2 * frame);
+                const __m128d larger = largerCut (wt, gt, wLargest[k][j], gLargest[k][j]);
+                wLargest[k][j] = pickPair (larger, wt, wLargest[k][j]);
+                gLargest[k][j] = pickPair (larger, gt, gLargest[k][j]);
+            }
+        }
     for (int k = 0; k < n; ++k)
     {
-        _mm_storeu_pd (largest.w[k], wLargest[k]);
-        _mm_storeu_pd (largest.g[k], gLargest[k]);
+        __m128d wBest = wLargest[k][0], gBest = gLargest[k][0];
+        for (int j = 1; j < blocks; ++j)
+        {
+            const __m128d larger = largerCut (wLargest[k][j], gLargest[k][j], wBest, gBest);
+            wBest = pickPair (larger, wLargest[k][j], wBest);
+            gBest = pickPair (larger, gLargest[k][j], gBest);
+        }
+        _mm_storeu_pd (largest.w[k], wBest);
+        _mm_storeu_pd (largest.g[k], gBest);
     }
+}
+
+/** Four runs where the frames split evenly (full chunks), else one. */
+template <int n>
+void scanStereo (LargestCut<2>& largest, const int* mixed, const BandGainTable<2>& table, int count) noexcept
+{
+    if (count % 4 == 0)
+        scanStereo<n, 4> (largest, mixed, table, count);
+    else
+        scanStereo<n, 1> (largest, mixed, table, count);
 }
 #endif
 
