@@ -20,6 +20,9 @@ namespace
 {
 // Rises from 0 at u = 0 to 1 at u = 1 with three vanishing derivatives at
 // both ends. A test value that is not a number (0/0) counts as no rise.
+// The cubic factor is formed as (35 − 84u) + u²·(70 − 20u): its two halves
+// are independent, so a frame waits on two multiply-adds instead of three
+// (the vector forms of the detector use the same operations).
 inline double smoothStep (double u) noexcept
 {
     if (! (u > 0.0))
@@ -27,7 +30,7 @@ inline double smoothStep (double u) noexcept
     if (u > 1.0)
         return 1.0;
     const double u2 = u * u;
-    return u2 * u2 * (35.0 + u * (-84.0 + u * (70.0 - 20.0 * u)));
+    return u2 * u2 * ((35.0 - 84.0 * u) + u2 * (70.0 - 20.0 * u));
 }
 
 constexpr double followFrequencyHz = 183.23389971985694;   // 1 ms

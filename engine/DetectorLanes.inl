@@ -54,10 +54,9 @@ inline V smoothStepLanes (V u) noexcept
 {
     u = minLanes (maxLanes (u, zeroLanes()), broadcast (1.0));
     const V u2 = mul (u, u);
-    V poly = sub (broadcast (70.0), mul (broadcast (20.0), u));
-    poly = add (broadcast (-84.0), mul (u, poly));
-    poly = add (broadcast (35.0), mul (u, poly));
-    return mul (mul (u2, u2), poly);
+    const V low = sub (broadcast (35.0), mul (broadcast (84.0), u));
+    const V high = sub (broadcast (70.0), mul (broadcast (20.0), u));
+    return mul (mul (u2, u2), add (low, mul (u2, high)));
 }
 
 /** meanSmoothStep per detector. The smooth step of a lane is +0 or above, so
@@ -140,10 +139,11 @@ inline V evalCurveLanes (const CurveLanes& p, V x) noexcept
         q = divide (numerator, x);
         if (anyLane (polyLanes))
         {
-            poly = p.c[9];
-            for (int i = 8; i >= 2; --i)
-                poly = add (mul (poly, x), p.c[i]);
-            poly = add (poly, q);
+            // RatioCurve::tablePart, with its operations.
+            const V x2 = mul (x, x);
+            const V low = add (add (p.c[2], mul (p.c[3], x)), mul (add (p.c[4], mul (p.c[5], x)), x2));
+            const V high = add (add (p.c[6], mul (p.c[7], x)), mul (add (p.c[8], mul (p.c[9], x)), x2));
+            poly = add (add (low, mul (high, mul (x2, x2))), q);
         }
     }
     V blend = p.rangeGain;

@@ -13,10 +13,9 @@ inline __m128d smoothStep2 (__m128d u) noexcept
     const __m128d zero = _mm_setzero_pd(), one = _mm_set1_pd (1.0);
     u = _mm_min_pd (_mm_max_pd (u, zero), one);
     const __m128d u2 = _mm_mul_pd (u, u);
-    __m128d poly = _mm_sub_pd (_mm_set1_pd (70.0), _mm_mul_pd (_mm_set1_pd (20.0), u));
-    poly = _mm_add_pd (_mm_set1_pd (-84.0), _mm_mul_pd (u, poly));
-    poly = _mm_add_pd (_mm_set1_pd (35.0), _mm_mul_pd (u, poly));
-    return _mm_mul_pd (_mm_mul_pd (u2, u2), poly);
+    const __m128d low = _mm_sub_pd (_mm_set1_pd (35.0), _mm_mul_pd (_mm_set1_pd (84.0), u));
+    const __m128d high = _mm_sub_pd (_mm_set1_pd (70.0), _mm_mul_pd (_mm_set1_pd (20.0), u));
+    return _mm_mul_pd (_mm_mul_pd (u2, u2), _mm_add_pd (low, _mm_mul_pd (u2, high)));
 }
 
 /** Whether a/b > limit may hold in some lane, decided without dividing:
@@ -37,6 +36,16 @@ inline bool surelyExceeds (__m128d a, __m128d b, __m128d limit) noexcept
     const __m128d above = _mm_and_pd (_mm_cmpgt_pd (b, _mm_setzero_pd()),
                                       _mm_cmpgt_pd (a, _mm_mul_pd (b, limit)));
     return _mm_movemask_pd (above) == 3;
+}
+
+/** RatioCurve::tablePart on both lanes, with its operations. */
+inline __m128d tablePart2 (const double* c, __m128d x) noexcept
+{
+    auto pair = [x, c] (int i) { return _mm_add_pd (_mm_set1_pd (c[i]), _mm_mul_pd (_mm_set1_pd (c[i + 1]), x)); };
+    const __m128d x2 = _mm_mul_pd (x, x);
+    const __m128d low = _mm_add_pd (pair (2), _mm_mul_pd (pair (4), x2));
+    const __m128d high = _mm_add_pd (pair (6), _mm_mul_pd (pair (8), x2));
+    return _mm_add_pd (low, _mm_mul_pd (high, _mm_mul_pd (x2, x2)));
 }
 
 /** RatioCurve::eval for both lanes. Where both levels fall in the same
@@ -79,10 +88,7 @@ inline __m128d evalCurve (const RatioCurve& curve, __m128d level, double inverse
                 const int inTable = _mm_movemask_pd (_mm_cmplt_pd (x, tableEnd));
                 if (inTable == 3)
                 {
-                    __m128d p = _mm_set1_pd (c[9]);
-                    for (int i = 8; i >= 2; --i)
-                        p = _mm_add_pd (_mm_mul_pd (p, x), _mm_set1_pd (c[i]));
-                    return _mm_add_pd (p, _mm_div_pd (_mm_set1_pd (c[1]), x));
+                    return _mm_add_pd (tablePart2 (c, x), _mm_div_pd (_mm_set1_pd (c[1]), x));
                 }
                 if (inTable == 0 && _mm_movemask_pd (_mm_cmpge_pd (x, tableEnd)) == 3)
                 {

@@ -45,6 +45,19 @@ struct RatioCurve
         to 0.5..10.9; a ratio that is not a number gives the neutral ratio 1. */
     void init (bool infiniteRatio, double ratio) noexcept;
 
+    /** c2 + c3·x + … + c9·x⁷ of P(x)/x = c1/x + c2 + … + c9·x⁷, evaluated in
+        pairs (c2 + c3·x, …), then pairs of pairs by x², then by x⁴: the
+        detectors evaluate the curve at every oversampled frame, and this
+        order waits on four multiply-adds where term by term waits on seven.
+        The vector forms of the detector use the same operations. */
+    static double tablePart (const double* c, double x) noexcept
+    {
+        const double x2 = x * x;
+        const double low = (c[2] + c[3] * x) + (c[4] + c[5] * x) * x2;
+        const double high = (c[6] + c[7] * x) + (c[8] + c[9] * x) * x2;
+        return low + high * (x2 * x2);
+    }
+
     /** The linear gain for one level; x = level · inverseThreshold. */
     double eval (double level, double inverseThreshold) const noexcept
     {
@@ -81,11 +94,7 @@ struct RatioCurve
         if (x >= tableEnd)
             return (tableEndLevel + (x - tableEnd) * tableEndSlope) / x;
 
-        // P(x)/x = c1/x + c2 + c3·x + ... + c9·x⁷
-        double p = c[9];
-        for (int i = 8; i >= 2; --i)
-            p = p * x + c[i];
-        return p + c[1] / x;
+        return tablePart (c, x) + c[1] / x;
     }
 };
 
