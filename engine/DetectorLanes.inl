@@ -250,100 +250,111 @@ inline void processLanes (const DetectorJob<2>* jobs, int n) noexcept
         gainOut[k] = jobs[k].gain->samples;
     }
 
-    for (int i = 0; i < n; ++i)
+    // Each pass runs the level and target of frame i and then the gain of
+    // frame i - 1 (see processTwoLane).
+    V nextTarget = zero, nextRelease = zero;
+    for (int i = 0; i <= n; ++i)
     {
-        // Power, smoothed by the Bessel low-pass.
-        const V x = loadPairs ([&inputs, i] (int k) { return inputs[k] + 2 * i; });
-        const V p = mul (x, x);
-        V smoothed = add (mul (sb0, p), mul (sb1, sx1));
-        smoothed = add (smoothed, mul (sb2, sx2));
-        smoothed = add (smoothed, mul (sb3, sx3));
-        smoothed = add (smoothed, mul (sa3, sy3));
-        smoothed = add (smoothed, mul (sa2, sy2));
-        smoothed = add (smoothed, mul (sa1, sy1));
-        sx3 = sx2; sx2 = sx1; sx1 = p;
-        sy3 = sy2; sy2 = sy1; sy1 = smoothed;
-
-        // The slow average. Every lane keeps one; only a detector with the
-        // program-dependent release uses it and stores it back.
-        const V average = add (add (mul (ab0, smoothed), mul (ab1, ax1)), mul (aa1, ay1));
-        ax1 = smoothed;
-        ay1 = average;
-
-        // Follower: falls leave the one-pole's output; only a rise needs the division.
-        V followed = add (add (mul (fb0, smoothed), mul (fb1, fx1)), mul (fa1, fy1));
-        const M rises = mayExceedLanes (smoothed, fy1, one);
-        if (anyLane (rises))
+        const V target = nextTarget, fRelease = nextRelease;
+        const int j = i - 1;
+        if (i < n)
         {
-            const V w = smoothStepLanes (mul (sub (divide (smoothed, fy1), one), tolerance));
-            const V blended = add (mul (followed, sub (one, w)), mul (smoothed, w));
-            followed = pick (surelyExceedsLanes (smoothed, fy1, clearRise), smoothed, pick (rises, blended, followed));
-        }
-        fx1 = smoothed;
-        fy1 = followed;
-        const V levels = sqrtLanes (maxLanes (followed, zero));
-        storePairs ([&levelOut, i] (int k) { return levelOut[k] + 2 * i; }, levels);
+            // Power, smoothed by the Bessel low-pass.
+            const V x = loadPairs ([&inputs, i] (int k) { return inputs[k] + 2 * i; });
+            const V p = mul (x, x);
+            V smoothed = add (mul (sb0, p), mul (sb1, sx1));
+            smoothed = add (smoothed, mul (sb2, sx2));
+            smoothed = add (smoothed, mul (sb3, sx3));
+            smoothed = add (smoothed, mul (sa3, sy3));
+            smoothed = add (smoothed, mul (sa2, sy2));
+            smoothed = add (smoothed, mul (sa1, sy1));
+            sx3 = sx2; sx2 = sx1; sx1 = p;
+            sy3 = sy2; sy2 = sy1; sy1 = smoothed;
 
-        // Gain computer and smoother.
-        const V target = evalCurveLanes (curve, mul (levels, inverseThreshold));
+            // The slow average. Every lane keeps one; only a detector with the
+            // program-dependent release uses it and stores it back.
+            const V average = add (add (mul (ab0, smoothed), mul (ab1, ax1)), mul (aa1, ay1));
+            ax1 = smoothed;
+            ay1 = average;
 
-        V fRelease = releaseFreq;
-        const M afterTransient = maskAnd (programDependent, mayExceedLanes (followed, average, nearTransient));
-        if (anyLane (afterTransient))
-        {
-            const V v = meanSmoothStepLanes (mul (sub (divide (followed, average), transient), inverseTransient));
-            fRelease = pick (afterTransient, add (mul (sub (one, v), releaseFreq), mul (v, fastReleaseFreq)), releaseFreq);
-        }
-
-        // r > 0: the gain is moving in the attack direction.
-        const V upper = anyExpands ? pick (expands, target, gy1) : gy1;
-        const V lower = anyExpands ? pick (expands, gy1, target) : target;
-        const M attacking = mayExceedLanes (upper, lower, one);
-        const M surely = surelyExceedsLanes (upper, lower, clearRise);
-        V w = pick (surely, one, zero);
-        if (anyLane (maskAndNot (surely, attacking)))
-        {
-            const V r = sub (divide (upper, lower), one);
-            w = pick (surely, one, pick (attacking, meanSmoothStepLanes (mul (r, tolerance)), zero));
-        }
-
-        // A new frequency needs new coefficients (makeUnwarpedOnePole); the
-        // attack branch uses the attack ones and leaves the held ones alone.
-        const V f = add (mul (sub (one, w), fRelease), mul (w, attackFreq));
-        const M attackStep = maskAndNot (expands, equal (w, one));
-        const M renew = maskAndNot (attackStep, notEqual (f, gainFreq));
-        if (anyLane (renew))
-        {
-            // g/(1+g) and (1-g)/(1+g) in one division: the two lanes of a
-            // detector carry the same frequency, so its first lane's g serves
-            // both coefficients, then each is spread over the pair.
-            if (plainFrequencies)
+            // Follower: falls leave the one-pole's output; only a rise needs the division.
+            V followed = add (add (mul (fb0, smoothed), mul (fb1, fx1)), mul (fa1, fy1));
+            const M rises = mayExceedLanes (smoothed, fy1, one);
+            if (anyLane (rises))
             {
-                const V g = mul (pi, f);
-                const V k = divide (firstWithSecond (g, sub (one, g)), add (one, g));
-                gainB0 = pick (renew, firstOfPair (k), gainB0);
-                gainB1 = pick (renew, firstOfPair (k), gainB1);
-                gainA1 = pick (renew, secondOfPair (k), gainA1);
+                const V w = smoothStepLanes (mul (sub (divide (smoothed, fy1), one), tolerance));
+                const V blended = add (mul (followed, sub (one, w)), mul (smoothed, w));
+                followed = pick (surelyExceedsLanes (smoothed, fy1, clearRise), smoothed, pick (rises, blended, followed));
             }
-            else
-            {
-                const V g = pick (gt (f, zero), mul (pi, f), zero);
-                const M passes = maskNot (lt (f, broadcast (0.5)));
-                const V k = divide (firstWithSecond (g, sub (one, g)), add (one, g));
-                gainB0 = pick (renew, pick (passes, one, firstOfPair (k)), gainB0);
-                gainB1 = pick (renew, pick (passes, zero, firstOfPair (k)), gainB1);
-                gainA1 = pick (renew, pick (passes, zero, secondOfPair (k)), gainA1);
-            }
-            gainFreq = pick (renew, f, gainFreq);
-        }
-        const V b0 = pick (attackStep, attackB0, gainB0);
-        const V b1 = pick (attackStep, attackB1, gainB1);
-        const V a1 = pick (attackStep, attackA1, gainA1);
+            fx1 = smoothed;
+            fy1 = followed;
+            const V levels = sqrtLanes (maxLanes (followed, zero));
+            storePairs ([&levelOut, i] (int k) { return levelOut[k] + 2 * i; }, levels);
 
-        const V y = add (add (mul (b0, target), mul (b1, gx1)), mul (a1, gy1));
-        gx1 = target;
-        gy1 = y;
-        storePairs ([&gainOut, i] (int k) { return gainOut[k] + 2 * i; }, y);
+            // Gain computer and smoother.
+            nextTarget = evalCurveLanes (curve, mul (levels, inverseThreshold));
+
+            V release = releaseFreq;
+            const M afterTransient = maskAnd (programDependent, mayExceedLanes (followed, average, nearTransient));
+            if (anyLane (afterTransient))
+            {
+                const V v = meanSmoothStepLanes (mul (sub (divide (followed, average), transient), inverseTransient));
+                release = pick (afterTransient, add (mul (sub (one, v), releaseFreq), mul (v, fastReleaseFreq)), releaseFreq);
+            }
+            nextRelease = release;
+        }
+        if (i > 0)
+        {
+            // r > 0: the gain is moving in the attack direction.
+            const V upper = anyExpands ? pick (expands, target, gy1) : gy1;
+            const V lower = anyExpands ? pick (expands, gy1, target) : target;
+            const M attacking = mayExceedLanes (upper, lower, one);
+            const M surely = surelyExceedsLanes (upper, lower, clearRise);
+            V w = pick (surely, one, zero);
+            if (anyLane (maskAndNot (surely, attacking)))
+            {
+                const V r = sub (divide (upper, lower), one);
+                w = pick (surely, one, pick (attacking, meanSmoothStepLanes (mul (r, tolerance)), zero));
+            }
+
+            // A new frequency needs new coefficients (makeUnwarpedOnePole); the
+            // attack branch uses the attack ones and leaves the held ones alone.
+            const V f = add (mul (sub (one, w), fRelease), mul (w, attackFreq));
+            const M attackStep = maskAndNot (expands, equal (w, one));
+            const M renew = maskAndNot (attackStep, notEqual (f, gainFreq));
+            if (anyLane (renew))
+            {
+                // g/(1+g) and (1-g)/(1+g) in one division: the two lanes of a
+                // detector carry the same frequency, so its first lane's g serves
+                // both coefficients, then each is spread over the pair.
+                if (plainFrequencies)
+                {
+                    const V g = mul (pi, f);
+                    const V k = divide (firstWithSecond (g, sub (one, g)), add (one, g));
+                    gainB0 = pick (renew, firstOfPair (k), gainB0);
+                    gainB1 = pick (renew, firstOfPair (k), gainB1);
+                    gainA1 = pick (renew, secondOfPair (k), gainA1);
+                }
+                else
+                {
+                    const V g = pick (gt (f, zero), mul (pi, f), zero);
+                    const M passes = maskNot (lt (f, broadcast (0.5)));
+                    const V k = divide (firstWithSecond (g, sub (one, g)), add (one, g));
+                    gainB0 = pick (renew, pick (passes, one, firstOfPair (k)), gainB0);
+                    gainB1 = pick (renew, pick (passes, zero, firstOfPair (k)), gainB1);
+                    gainA1 = pick (renew, pick (passes, zero, secondOfPair (k)), gainA1);
+                }
+                gainFreq = pick (renew, f, gainFreq);
+            }
+            const V b0 = pick (attackStep, attackB0, gainB0);
+            const V b1 = pick (attackStep, attackB1, gainB1);
+            const V a1 = pick (attackStep, attackA1, gainA1);
+
+            const V y = add (add (mul (b0, target), mul (b1, gx1)), mul (a1, gy1));
+            gx1 = target;
+            gy1 = y;
+            storePairs ([&gainOut, j] (int k) { return gainOut[k] + 2 * j; }, y);
+        }
     }
 
     storePairs ([jobs] (int k) { return jobs[k].detector->powerSmoother.x1; }, sx1);

@@ -174,103 +174,117 @@ void processTwoLane (BandDetector<2>& d, const AudioChunk<2>& input, AudioChunk<
     const bool expands = d.curve.invRatio > 1.0;
     __m128d gx1 = _mm_loadu_pd (d.gainX1), gy1 = _mm_loadu_pd (d.gainY1);
 
-    for (int i = 0; i < n; ++i)
+    // Each pass runs the level and target of frame i and then the gain of
+    // frame i - 1: the two are independent, so the processor overlaps the
+    // curve and its division with the previous frame's gain recursion
+    // instead of waiting for one before it can start the other.
+    __m128d nextTarget = zero;
+    double nextRelease = 0.0;
+    for (int i = 0; i <= n; ++i)
     {
-        // Power, smoothed by the Bessel low-pass.
-        const __m128d x = _mm_loadu_pd (input.samples + 2 * i);
-        const __m128d p = _mm_mul_pd (x, x);
-        __m128d smoothed = _mm_add_pd (_mm_mul_pd (sb0, p), _mm_mul_pd (sb1, sx1));
-        smoothed = _mm_add_pd (smoothed, _mm_mul_pd (sb2, sx2));
-        smoothed = _mm_add_pd (smoothed, _mm_mul_pd (sb3, sx3));
-        smoothed = _mm_add_pd (smoothed, _mm_mul_pd (sa3, sy3));
-        smoothed = _mm_add_pd (smoothed, _mm_mul_pd (sa2, sy2));
-        smoothed = _mm_add_pd (smoothed, _mm_mul_pd (sa1, sy1));
-        sx3 = sx2; sx2 = sx1; sx1 = p;
-        sy3 = sy2; sy2 = sy1; sy1 = smoothed;
+        const __m128d target = nextTarget;
+        const double fRelease = nextRelease;
+        if (i < n)
+        {
+            // Power, smoothed by the Bessel low-pass.
+            const __m128d x = _mm_loadu_pd (input.samples + 2 * i);
+            const __m128d p = _mm_mul_pd (x, x);
+            __m128d smoothed = _mm_add_pd (_mm_mul_pd (sb0, p), _mm_mul_pd (sb1, sx1));
+            smoothed = _mm_add_pd (smoothed, _mm_mul_pd (sb2, sx2));
+            smoothed = _mm_add_pd (smoothed, _mm_mul_pd (sb3, sx3));
+            smoothed = _mm_add_pd (smoothed, _mm_mul_pd (sa3, sy3));
+            smoothed = _mm_add_pd (smoothed, _mm_mul_pd (sa2, sy2));
+            smoothed = _mm_add_pd (smoothed, _mm_mul_pd (sa1, sy1));
+            sx3 = sx2; sx2 = sx1; sx1 = p;
+            sy3 = sy2; sy2 = sy1; sy1 = smoothed;
 
-        // The slow average the follower is compared with after transients.
-        __m128d average = zero;
-        if (programDependent)
-        {
-            average = _mm_add_pd (_mm_mul_pd (ab0, smoothed), _mm_mul_pd (ab1, ax1));
-            average = _mm_add_pd (average, _mm_mul_pd (aa1, ay1));
-            ax1 = smoothed;
-            ay1 = average;
-        }
-
-        // Follower: a fall (or no change) on both channels leaves the
-        // one-pole's output as it is (weight 0); see meanSmoothStep.
-        __m128d followed = _mm_add_pd (_mm_mul_pd (fb0, smoothed), _mm_mul_pd (fb1, fx1));
-        followed = _mm_add_pd (followed, _mm_mul_pd (fa1, fy1));
-        // With a positive reference, p ≤ reference gives a quotient of at
-        // most 1 and so weight 0: the division is needed only otherwise.
-        if (surelyExceeds (smoothed, fy1, clearRise))
-        {
-            followed = smoothed; // weight 1 on both channels: the rise is taken at once
-        }
-        else if (mayExceed (smoothed, fy1, one))
-        {
-            const __m128d u = _mm_mul_pd (_mm_sub_pd (_mm_div_pd (smoothed, fy1), one), tolerance);
-            const __m128d w = smoothStep2 (u);
-            followed = _mm_add_pd (_mm_mul_pd (followed, _mm_sub_pd (one, w)), _mm_mul_pd (smoothed, w));
-        }
-        fx1 = smoothed;
-        fy1 = followed;
-        const __m128d levels = _mm_sqrt_pd (_mm_max_pd (followed, zero));
-        _mm_storeu_pd (level.samples + 2 * i, levels);
-
-        // Gain computer and smoother.
-        const __m128d target = evalCurve (d.curve, levels, inverseThreshold);
-
-        double fRelease = d.releaseFreq;
-        if (programDependent && mayExceed (followed, average, nearTransient))
-        {
-            const __m128d ratio = _mm_div_pd (followed, average);
-            const double v = meanSmoothStep (_mm_mul_pd (_mm_sub_pd (ratio, transient), inverseTransient));
-            fRelease = (1.0 - v) * d.releaseFreq + v * d.fastReleaseFreq;
-        }
-
-        // r > 0: the gain is moving in the attack direction.
-        double w = 0.0;
-        if (expands ? surelyExceeds (target, gy1, clearRise) : surelyExceeds (gy1, target, clearRise))
-        {
-            w = 1.0;
-        }
-        else if (expands ? mayExceed (target, gy1, one) : mayExceed (gy1, target, one))
-        {
-            const __m128d r = expands ? _mm_sub_pd (_mm_div_pd (target, gy1), one)
-                                      : _mm_sub_pd (_mm_div_pd (gy1, target), one);
-            w = meanSmoothStep (_mm_mul_pd (r, tolerance));
-        }
-
-        double b0, b1, a1;
-        if (! expands && w == 1.0)
-        {
-            b0 = d.attackB0;
-            b1 = d.attackB1;
-            a1 = d.attackA1;
-        }
-        else
-        {
-            const double f = (1.0 - w) * fRelease + w * d.attackFreq;
-            if (! (f == d.gainFreq))
+            // The slow average the follower is compared with after transients.
+            __m128d average = zero;
+            if (programDependent)
             {
-                const auto k = makeUnwarpedOnePole (f);
-                d.gainB0 = k.b0;
-                d.gainB1 = k.b1;
-                d.gainA1 = k.a1;
-                d.gainFreq = f;
+                average = _mm_add_pd (_mm_mul_pd (ab0, smoothed), _mm_mul_pd (ab1, ax1));
+                average = _mm_add_pd (average, _mm_mul_pd (aa1, ay1));
+                ax1 = smoothed;
+                ay1 = average;
             }
-            b0 = d.gainB0;
-            b1 = d.gainB1;
-            a1 = d.gainA1;
-        }
 
-        __m128d y = _mm_add_pd (_mm_mul_pd (_mm_set1_pd (b0), target), _mm_mul_pd (_mm_set1_pd (b1), gx1));
-        y = _mm_add_pd (y, _mm_mul_pd (_mm_set1_pd (a1), gy1));
-        gx1 = target;
-        gy1 = y;
-        _mm_storeu_pd (gain.samples + 2 * i, y);
+            // Follower: a fall (or no change) on both channels leaves the
+            // one-pole's output as it is (weight 0); see meanSmoothStep.
+            __m128d followed = _mm_add_pd (_mm_mul_pd (fb0, smoothed), _mm_mul_pd (fb1, fx1));
+            followed = _mm_add_pd (followed, _mm_mul_pd (fa1, fy1));
+            // With a positive reference, p ≤ reference gives a quotient of at
+            // most 1 and so weight 0: the division is needed only otherwise.
+            if (surelyExceeds (smoothed, fy1, clearRise))
+            {
+                followed = smoothed; // weight 1 on both channels: the rise is taken at once
+            }
+            else if (mayExceed (smoothed, fy1, one))
+            {
+                const __m128d u = _mm_mul_pd (_mm_sub_pd (_mm_div_pd (smoothed, fy1), one), tolerance);
+                const __m128d w = smoothStep2 (u);
+                followed = _mm_add_pd (_mm_mul_pd (followed, _mm_sub_pd (one, w)), _mm_mul_pd (smoothed, w));
+            }
+            fx1 = smoothed;
+            fy1 = followed;
+            const __m128d levels = _mm_sqrt_pd (_mm_max_pd (followed, zero));
+            _mm_storeu_pd (level.samples + 2 * i, levels);
+
+            // Gain computer and smoother.
+            nextTarget = evalCurve (d.curve, levels, inverseThreshold);
+
+            double release = d.releaseFreq;
+            if (programDependent && mayExceed (followed, average, nearTransient))
+            {
+                const __m128d ratio = _mm_div_pd (followed, average);
+                const double v = meanSmoothStep (_mm_mul_pd (_mm_sub_pd (ratio, transient), inverseTransient));
+                release = (1.0 - v) * d.releaseFreq + v * d.fastReleaseFreq;
+            }
+            nextRelease = release;
+        }
+        if (i > 0)
+        {
+            // r > 0: the gain is moving in the attack direction.
+            double w = 0.0;
+            if (expands ? surelyExceeds (target, gy1, clearRise) : surelyExceeds (gy1, target, clearRise))
+            {
+                w = 1.0;
+            }
+            else if (expands ? mayExceed (target, gy1, one) : mayExceed (gy1, target, one))
+            {
+                const __m128d r = expands ? _mm_sub_pd (_mm_div_pd (target, gy1), one)
+                                          : _mm_sub_pd (_mm_div_pd (gy1, target), one);
+                w = meanSmoothStep (_mm_mul_pd (r, tolerance));
+            }
+
+            double b0, b1, a1;
+            if (! expands && w == 1.0)
+            {
+                b0 = d.attackB0;
+                b1 = d.attackB1;
+                a1 = d.attackA1;
+            }
+            else
+            {
+                const double f = (1.0 - w) * fRelease + w * d.attackFreq;
+                if (! (f == d.gainFreq))
+                {
+                    const auto k = makeUnwarpedOnePole (f);
+                    d.gainB0 = k.b0;
+                    d.gainB1 = k.b1;
+                    d.gainA1 = k.a1;
+                    d.gainFreq = f;
+                }
+                b0 = d.gainB0;
+                b1 = d.gainB1;
+                a1 = d.gainA1;
+            }
+
+            __m128d y = _mm_add_pd (_mm_mul_pd (_mm_set1_pd (b0), target), _mm_mul_pd (_mm_set1_pd (b1), gx1));
+            y = _mm_add_pd (y, _mm_mul_pd (_mm_set1_pd (a1), gy1));
+            gx1 = target;
+            gy1 = y;
+            _mm_storeu_pd (gain.samples + 2 * (i - 1), y);
+        }
     }
 
     _mm_storeu_pd (s.x1, sx1); _mm_storeu_pd (s.x2, sx2); _mm_storeu_pd (s.x3, sx3);
