@@ -250,13 +250,14 @@ inline void processLanes (const DetectorJob<2>* jobs, int n) noexcept
         gainOut[k] = jobs[k].gain->samples;
     }
 
-    // Each pass runs the level and target of frame i and then the gain of
-    // frame i - 1 (see processTwoLane).
-    V nextTarget = zero, nextRelease = zero;
-    for (int i = 0; i <= n; ++i)
+    // Each pass runs the level of frame i, the target of frame i - 1 and the
+    // gain of frame i - 2 (see processTwoLane).
+    V nextTarget = zero, nextRelease = zero, heldLevels = zero, heldFollowed = zero, heldAverage = zero;
+    for (int i = 0; i <= n + 1; ++i)
     {
         const V target = nextTarget, fRelease = nextRelease;
-        const int j = i - 1;
+        const V lastLevels = heldLevels, lastFollowed = heldFollowed, lastAverage = heldAverage;
+        const int j = i - 2;
         if (i < n)
         {
             // Power, smoothed by the Bessel low-pass.
@@ -291,19 +292,25 @@ inline void processLanes (const DetectorJob<2>* jobs, int n) noexcept
             const V levels = sqrtLanes (maxLanes (followed, zero));
             storePairs ([&levelOut, i] (int k) { return levelOut[k] + 2 * i; }, levels);
 
+            heldLevels = levels;
+            heldFollowed = followed;
+            heldAverage = average;
+        }
+        if (i >= 1 && i <= n)
+        {
             // Gain computer and smoother.
-            nextTarget = evalCurveLanes (curve, mul (levels, inverseThreshold));
+            nextTarget = evalCurveLanes (curve, mul (lastLevels, inverseThreshold));
 
             V release = releaseFreq;
-            const M afterTransient = maskAnd (programDependent, mayExceedLanes (followed, average, nearTransient));
+            const M afterTransient = maskAnd (programDependent, mayExceedLanes (lastFollowed, lastAverage, nearTransient));
             if (anyLane (afterTransient))
             {
-                const V v = meanSmoothStepLanes (mul (sub (divide (followed, average), transient), inverseTransient));
+                const V v = meanSmoothStepLanes (mul (sub (divide (lastFollowed, lastAverage), transient), inverseTransient));
                 release = pick (afterTransient, add (mul (sub (one, v), releaseFreq), mul (v, fastReleaseFreq)), releaseFreq);
             }
             nextRelease = release;
         }
-        if (i > 0)
+        if (i > 1)
         {
             // r > 0: the gain is moving in the attack direction.
             const V upper = anyExpands ? pick (expands, target, gy1) : gy1;

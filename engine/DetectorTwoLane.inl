@@ -174,16 +174,18 @@ void processTwoLane (BandDetector<2>& d, const AudioChunk<2>& input, AudioChunk<
     const bool expands = d.curve.invRatio > 1.0;
     __m128d gx1 = _mm_loadu_pd (d.gainX1), gy1 = _mm_loadu_pd (d.gainY1);
 
-    // Each pass runs the level and target of frame i and then the gain of
-    // frame i - 1: the two are independent, so the processor overlaps the
-    // curve and its division with the previous frame's gain recursion
-    // instead of waiting for one before it can start the other.
-    __m128d nextTarget = zero;
+    // Each pass runs the level of frame i, the target of frame i - 1 and the
+    // gain of frame i - 2. The three are independent of one another, so the
+    // processor overlaps the square root, the curve and its division and the
+    // gain recursion of neighbouring frames instead of waiting for each
+    // before it can start the next.
+    __m128d nextTarget = zero, heldLevels = zero, heldFollowed = zero, heldAverage = zero;
     double nextRelease = 0.0;
-    for (int i = 0; i <= n; ++i)
+    for (int i = 0; i <= n + 1; ++i)
     {
         const __m128d target = nextTarget;
         const double fRelease = nextRelease;
+        const __m128d lastLevels = heldLevels, lastFollowed = heldFollowed, lastAverage = heldAverage;
         if (i < n)
         {
             // Power, smoothed by the Bessel low-pass.
@@ -229,19 +231,25 @@ void processTwoLane (BandDetector<2>& d, const AudioChunk<2>& input, AudioChunk<
             const __m128d levels = _mm_sqrt_pd (_mm_max_pd (followed, zero));
             _mm_storeu_pd (level.samples + 2 * i, levels);
 
+            heldLevels = levels;
+            heldFollowed = followed;
+            heldAverage = average;
+        }
+        if (i >= 1 && i <= n)
+        {
             // Gain computer and smoother.
-            nextTarget = evalCurve (d.curve, levels, inverseThreshold);
+            nextTarget = evalCurve (d.curve, lastLevels, inverseThreshold);
 
             double release = d.releaseFreq;
-            if (programDependent && mayExceed (followed, average, nearTransient))
+            if (programDependent && mayExceed (lastFollowed, lastAverage, nearTransient))
             {
-                const __m128d ratio = _mm_div_pd (followed, average);
+                const __m128d ratio = _mm_div_pd (lastFollowed, lastAverage);
                 const double v = meanSmoothStep (_mm_mul_pd (_mm_sub_pd (ratio, transient), inverseTransient));
                 release = (1.0 - v) * d.releaseFreq + v * d.fastReleaseFreq;
             }
             nextRelease = release;
         }
-        if (i > 0)
+        if (i > 1)
         {
             // r > 0: the gain is moving in the attack direction.
             double w = 0.0;
@@ -283,7 +291,7 @@ void processTwoLane (BandDetector<2>& d, const AudioChunk<2>& input, AudioChunk<
             y = _mm_add_pd (y, _mm_mul_pd (_mm_set1_pd (a1), gy1));
             gx1 = target;
             gy1 = y;
-            _mm_storeu_pd (gain.samples + 2 * (i - 1), y);
+            _mm_storeu_pd (gain.samples + 2 * (i - 2), y);
         }
     }
 
