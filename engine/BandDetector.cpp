@@ -297,6 +297,20 @@ inline V firstOfPair (V v) noexcept { return _mm512_movedup_pd (v); }
 inline V secondOfPair (V v) noexcept { return _mm512_permute_pd (v, 0xFF); }
 
 #include "engine/DetectorLanes.inl"
+
+namespace twoLane
+{
+#include "engine/DetectorTwoLane.inl"
+
+/** Four detectors in the lanes and a fifth in its two-lane form, in one
+    frame loop. Flattened, so that both forms' states stay in registers. */
+__attribute__ ((flatten)) void processFive (const DetectorJob<2>* jobs, int n) noexcept
+{
+    const auto& wide = jobs[4];
+    runTwoLane (*wide.detector, *wide.input, *wide.level, *wide.gain, wide.inverseThreshold, n,
+                [jobs, n] (auto& widePass) noexcept { processLanes (jobs, n, widePass); });
+}
+} // namespace twoLane
 } // namespace avx512
 } // namespace
 #pragma GCC diagnostic pop
@@ -498,6 +512,17 @@ void processDetectors (const DetectorJob<Channels>* jobs, int numJobs) noexcept
             return n;
         };
         const int perVector = detectorsPerVector();
+        // Four band detectors and the wide band's: the fifth runs in the
+        // four's frame loop.
+        if (perVector >= 4 && numJobs == 5)
+        {
+            const int n = group (5);
+            if (n >= 0)
+            {
+                avx512::twoLane::processFive (jobs, n);
+                return;
+            }
+        }
         while (perVector >= 4 && k + 4 <= numJobs)
         {
             const int n = group (4);

@@ -162,8 +162,13 @@ inline V evalCurveLanes (const CurveLanes& p, V x) noexcept
     return pick (p.infinite, limitingGain, finiteGain);
 }
 
-/** `detectors` detectors over the same n frames. */
-inline void processLanes (const DetectorJob<2>* jobs, int n) noexcept
+/** `detectors` detectors over the same n frames. `beside (i)` runs after
+    this form's pass i: the pass of one more detector over the same frames
+    in a form of its own (runTwoLane), or nothing. A fifth detector run apart
+    waits on its own recursions and divisions with the processor half idle;
+    in one loop with the lanes each fills the time the other waits. */
+template <typename Beside>
+inline void processLanes (const DetectorJob<2>* jobs, int n, Beside&& beside) noexcept
 {
     using D = BandDetector<2>;
     const V sb0 = spreadField (jobs, [] (const D& d) { return d.powerSmoother.b0; });
@@ -362,6 +367,7 @@ inline void processLanes (const DetectorJob<2>* jobs, int n) noexcept
             gy1 = y;
             storePairs ([&gainOut, j] (int k) { return gainOut[k] + 2 * j; }, y);
         }
+        beside (i);
     }
 
     storePairs ([jobs] (int k) { return jobs[k].detector->powerSmoother.x1; }, sx1);
@@ -392,4 +398,9 @@ inline void processLanes (const DetectorJob<2>* jobs, int n) noexcept
         d.gainB1 = held[2][2 * k];
         d.gainA1 = held[3][2 * k];
     }
+}
+
+inline void processLanes (const DetectorJob<2>* jobs, int n) noexcept
+{
+    processLanes (jobs, n, [] (int) noexcept {});
 }

@@ -146,9 +146,12 @@ inline double meanSmoothStep (__m128d u) noexcept
     vector: the same operations in the same order as the generic form, but
     all stages of a frame in one pass, so the recursions of the smoother, the
     average, the follower and the gain run side by side instead of one after
-    the other. */
-void processTwoLane (BandDetector<2>& d, const AudioChunk<2>& input, AudioChunk<2>& level, AudioChunk<2>& gain,
-                     double inverseThreshold, int n) noexcept
+    the other. `passes` is handed the pass over frame i as a callable and runs
+    it for i = 0..n + 1 in order; it may run other work between the passes
+    (processLanes runs a pass of four more detectors before each). */
+template <typename Passes>
+inline void runTwoLane (BandDetector<2>& d, const AudioChunk<2>& input, AudioChunk<2>& level, AudioChunk<2>& gain,
+                        double inverseThreshold, int n, Passes&& passes) noexcept
 {
     auto& s = d.powerSmoother;
     const __m128d sb0 = _mm_set1_pd (s.b0), sb1 = _mm_set1_pd (s.b1), sb2 = _mm_set1_pd (s.b2),
@@ -181,7 +184,8 @@ void processTwoLane (BandDetector<2>& d, const AudioChunk<2>& input, AudioChunk<
     // before it can start the next.
     __m128d nextTarget = zero, heldLevels = zero, heldFollowed = zero, heldAverage = zero;
     double nextRelease = 0.0;
-    for (int i = 0; i <= n + 1; ++i)
+
+    auto pass = [&] (int i) noexcept
     {
         const __m128d target = nextTarget;
         const double fRelease = nextRelease;
@@ -293,7 +297,8 @@ void processTwoLane (BandDetector<2>& d, const AudioChunk<2>& input, AudioChunk<
             gy1 = y;
             _mm_storeu_pd (gain.samples + 2 * (i - 2), y);
         }
-    }
+    };
+    passes (pass);
 
     _mm_storeu_pd (s.x1, sx1); _mm_storeu_pd (s.x2, sx2); _mm_storeu_pd (s.x3, sx3);
     _mm_storeu_pd (s.y1, sy1); _mm_storeu_pd (s.y2, sy2); _mm_storeu_pd (s.y3, sy3);
@@ -306,4 +311,14 @@ void processTwoLane (BandDetector<2>& d, const AudioChunk<2>& input, AudioChunk<
     _mm_storeu_pd (d.followY1, fy1);
     _mm_storeu_pd (d.gainX1, gx1);
     _mm_storeu_pd (d.gainY1, gy1);
+}
+
+inline void processTwoLane (BandDetector<2>& d, const AudioChunk<2>& input, AudioChunk<2>& level, AudioChunk<2>& gain,
+                            double inverseThreshold, int n) noexcept
+{
+    runTwoLane (d, input, level, gain, inverseThreshold, n, [n] (auto& pass)
+    {
+        for (int i = 0; i <= n + 1; ++i)
+            pass (i);
+    });
 }
