@@ -256,7 +256,7 @@ inline void processLanes (const DetectorJob<2>* jobs, int n, Beside&& beside) no
     }
 
     // Each pass runs the level of frame i, the target of frame i - 1 and the
-    // gain of frame i - 2 (see processTwoLane).
+    // gain of frame i - 2 (see runTwoLane).
     V nextTarget = zero, nextRelease = zero, heldLevels = zero, heldFollowed = zero, heldAverage = zero;
     for (int i = 0; i <= n + 1; ++i)
     {
