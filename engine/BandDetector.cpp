@@ -212,12 +212,12 @@ inline V firstWithSecond (V a, V b) noexcept { return _mm256_unpacklo_pd (a, b);
 inline V firstOfPair (V v) noexcept { return _mm256_movedup_pd (v); }
 inline V secondOfPair (V v) noexcept { return _mm256_permute_pd (v, 0xF); }
 
-#include "engine/DetectorLanes.inl"
-
 namespace twoLane
 {
 #include "engine/DetectorTwoLane.inl"
 } // namespace twoLane
+
+#include "engine/DetectorLanes.inl"
 } // namespace avx2
 } // namespace
 #pragma GCC pop_options
@@ -296,21 +296,12 @@ inline V firstWithSecond (V a, V b) noexcept { return _mm512_unpacklo_pd (a, b);
 inline V firstOfPair (V v) noexcept { return _mm512_movedup_pd (v); }
 inline V secondOfPair (V v) noexcept { return _mm512_permute_pd (v, 0xFF); }
 
-#include "engine/DetectorLanes.inl"
-
 namespace twoLane
 {
 #include "engine/DetectorTwoLane.inl"
-
-/** Four detectors in the lanes and a fifth in its two-lane form, in one
-    frame loop. Flattened, so that both forms' states stay in registers. */
-__attribute__ ((flatten)) void processFive (const DetectorJob<2>* jobs, int n) noexcept
-{
-    const auto& wide = jobs[4];
-    runTwoLane (*wide.detector, *wide.input, *wide.level, *wide.gain, wide.inverseThreshold, n,
-                [jobs, n] (auto& widePass) noexcept { processLanes (jobs, n, widePass); });
-}
 } // namespace twoLane
+
+#include "engine/DetectorLanes.inl"
 } // namespace avx512
 } // namespace
 #pragma GCC diagnostic pop
@@ -512,14 +503,15 @@ void processDetectors (const DetectorJob<Channels>* jobs, int numJobs) noexcept
             return n;
         };
         const int perVector = detectorsPerVector();
-        // Four band detectors and the wide band's: the fifth runs in the
-        // four's frame loop.
+        // A detector left over after the last group runs in that group's
+        // frame loop: four band detectors and the wide band's in one AVX-512
+        // loop, or the last pair and the one after it.
         if (perVector >= 4 && numJobs == 5)
         {
             const int n = group (5);
             if (n >= 0)
             {
-                avx512::twoLane::processFive (jobs, n);
+                avx512::processWithOneMore (jobs, n);
                 return;
             }
         }
@@ -533,6 +525,15 @@ void processDetectors (const DetectorJob<Channels>* jobs, int numJobs) noexcept
         }
         while (perVector >= 2 && k + 2 <= numJobs)
         {
+            if (k + 3 == numJobs)
+            {
+                const int n = group (3);
+                if (n >= 0)
+                {
+                    avx2::processWithOneMore (jobs + k, n);
+                    return;
+                }
+            }
             const int n = group (2);
             if (n < 0)
                 break;

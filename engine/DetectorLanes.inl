@@ -2,7 +2,8 @@
 // channels take two neighbouring lanes of one vector. Included by
 // BandDetector.cpp once per instruction set, inside a namespace that defines
 // the lane types V (doubles) and M (lane masks), `detectors` (how many share
-// a vector) and the helpers used here.
+// a vector), the helpers used here and, in namespace twoLane, the two-lane
+// form (DetectorTwoLane.inl).
 //
 // Each decision of the two-lane form becomes a per-detector lane mask that
 // selects the result that form would give; work that no lane needs (a
@@ -164,7 +165,7 @@ inline V evalCurveLanes (const CurveLanes& p, V x) noexcept
 
 /** `detectors` detectors over the same n frames. `beside (i)` runs after
     this form's pass i: the pass of one more detector over the same frames
-    in a form of its own (runTwoLane), or nothing. A fifth detector run apart
+    in a form of its own (processWithOneMore), or nothing. A fifth detector run apart
     waits on its own recursions and divisions with the processor half idle;
     in one loop with the lanes each fills the time the other waits. */
 template <typename Beside>
@@ -403,4 +404,14 @@ inline void processLanes (const DetectorJob<2>* jobs, int n, Beside&& beside) no
 inline void processLanes (const DetectorJob<2>* jobs, int n) noexcept
 {
     processLanes (jobs, n, [] (int) noexcept {});
+}
+
+/** The lanes' `detectors` detectors and one more, jobs[detectors], in its
+    two-lane form, all in one frame loop. Flattened, so that the states of
+    both forms stay in registers. */
+__attribute__ ((flatten)) inline void processWithOneMore (const DetectorJob<2>* jobs, int n) noexcept
+{
+    const auto& last = jobs[detectors];
+    twoLane::runTwoLane (*last.detector, *last.input, *last.level, *last.gain, last.inverseThreshold, n,
+                         [jobs, n] (auto& pass) noexcept { processLanes (jobs, n, pass); });
 }
