@@ -74,17 +74,30 @@ set_source_files_properties("${_vell_module_path}/juce_audio_plugin_client/juce_
 
 file(GLOB VELL_FRAMEWORK_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/framework/processor/*.cpp)
 file(GLOB VELL_PROCESSOR_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/processor/*.cpp)
-target_sources(ZMKVell PRIVATE ${VELL_FRAMEWORK_SOURCES} ${VELL_PROCESSOR_SOURCES})
-set_source_files_properties(${VELL_FRAMEWORK_SOURCES} ${VELL_PROCESSOR_SOURCES}
+# The window: the skins, the maker's editor framework, the product's editor
+# and its display (each folder may be empty while the window grows).
+file(GLOB VELL_WINDOW_SOURCES CONFIGURE_DEPENDS
+    ${CMAKE_SOURCE_DIR}/lookandfeel/*.cpp
+    ${CMAKE_SOURCE_DIR}/framework/editor/*.cpp
+    ${CMAKE_SOURCE_DIR}/editor/*.cpp
+    ${CMAKE_SOURCE_DIR}/editor/display/*.cpp)
+target_sources(ZMKVell PRIVATE ${VELL_FRAMEWORK_SOURCES} ${VELL_PROCESSOR_SOURCES} ${VELL_WINDOW_SOURCES})
+set_source_files_properties(${VELL_FRAMEWORK_SOURCES} ${VELL_PROCESSOR_SOURCES} ${VELL_WINDOW_SOURCES}
     PROPERTIES COMPILE_OPTIONS "${VELL_WARNINGS}")
 
 target_include_directories(ZMKVell PUBLIC ${CMAKE_SOURCE_DIR})
 
-# Documents compiled into the program, reached through VellResources.h.
+# Documents, images and fonts compiled into the program, reached through
+# VellResources.h: resources/images/<stem><scale>.png is VellResources::<stem><scale>_png.
+file(GLOB VELL_RESOURCE_FILES CONFIGURE_DEPENDS
+    ${CMAKE_SOURCE_DIR}/resources/images/*.png
+    ${CMAKE_SOURCE_DIR}/resources/fonts/*.ttf
+    ${CMAKE_SOURCE_DIR}/resources/fonts/*.otf
+    ${CMAKE_SOURCE_DIR}/resources/help/*.xml)
 juce_add_binary_data(VellResources
     NAMESPACE VellResources
     HEADER_NAME VellResources.h
-    SOURCES ${CMAKE_SOURCE_DIR}/resources/FactoryPresets.xml)
+    SOURCES ${CMAKE_SOURCE_DIR}/resources/FactoryPresets.xml ${VELL_RESOURCE_FILES})
 
 target_compile_definitions(ZMKVell
     PUBLIC
@@ -103,6 +116,8 @@ target_link_libraries(ZMKVell
         VellResources
         juce::juce_audio_utils
         juce::juce_audio_processors
+        juce::juce_gui_extra
+        juce::juce_opengl
     PUBLIC
         juce::juce_recommended_config_flags)
 
