@@ -1,4 +1,5 @@
-#include "framework/editor/CommonWidgets.h"
+#include "framework/editor/BetterSlider.h"
+#include "framework/editor/ComboSlider.h"
 
 #include "framework/processor/ParameterTypes.h"
 

@@ -85,9 +85,12 @@ public:
     /** Where one wheel notch takes the value (before the range limit). */
     double wheelTarget (float deltaY, bool reversed, juce::ModifierKeys mods) const;
 
-protected:
+    /** The bound parameter and its index (null and -1 while unbound); set
+        through setParameter. */
     Parameter* parameter = nullptr;
     int parameterIndex = -1;
+
+protected:
     bool mouseIsDown = false;
     juce::ModifierKeys lastModifiers;
 
@@ -126,53 +129,4 @@ private:
     juce::Path ringPath;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (RotaryVUSlider)
-};
-
-/** A combo box whose selection steps by dragging vertically (one item per
-    51 pixels, downwards to later items) or turning the wheel; a click opens
-    the list on release; an alt-click selects the reset item. */
-class ComboSlider : public juce::ComboBox
-{
-public:
-    ComboSlider();
-    ~ComboSlider() override;
-
-    int resetItemIndex = 0;
-
-    void mouseExit (const juce::MouseEvent&) override;
-    void mouseDown (const juce::MouseEvent&) override;
-    void mouseDrag (const juce::MouseEvent&) override;
-    void mouseUp (const juce::MouseEvent&) override;
-    void mouseDoubleClick (const juce::MouseEvent&) override {}
-    void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override;
-
-    static constexpr int pixelsPerItem = 51;
-    static constexpr int clickTolerance = 4;
-
-private:
-    bool isBlocked() const;
-
-    juce::Point<int> dragAnchor, lastMousePosition, pressPosition;
-    bool mouseIsDown = false;
-    bool movedSincePress = false;
-    bool listOpenedByClick = false;
-    bool resetByAltClick = false;
-
-    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ComboSlider)
-};
-
-/** The single-line name field of the preset and instance dialogs: gaining
-    the focus neither selects the text nor moves the caret. */
-class BetterTextEditor : public juce::TextEditor
-{
-public:
-    explicit BetterTextEditor (const juce::String& componentName = {});
-    ~BetterTextEditor() override;
-
-protected:
-    void focusGained (FocusChangeType) override;
-    void focusLost (FocusChangeType) override;
-
-private:
-    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BetterTextEditor)
 };
