@@ -52,4 +52,7 @@ std::vector<Outline> allOutlines();
 std::array<Image, 3> makeMockups (const std::vector<std::array<Image, 3>>& images, juce::Typeface::Ptr regular,
                                   juce::Typeface::Ptr bold);
 
+std::array<Image, 2> makeStretchedMockups (const std::vector<std::array<Image, 3>>& images, juce::Typeface::Ptr regular,
+                                           juce::Typeface::Ptr bold);
+
 } // namespace artgen

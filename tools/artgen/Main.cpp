@@ -65,7 +65,7 @@ int write (const juce::File& imageDir, const juce::File& pathDir, const juce::Fi
     const auto& designs = allDesigns();
     for (size_t i = 0; i < designs.size(); ++i)
         for (int s = 0; s < 3; ++s)
-            if (! writeFile (imageDir.getChildFile (fileName (designs[i], s)), encodePng (images[i][(size_t) s])))
+            if (! writeFile (imageDir.getChildFile (fileName (designs[i], s)), encodePng (images[i][(size_t) s], designs[i].kind == Design::Kind::strip)))
             {
                 std::cerr << "vell_artgen: cannot write " << fileName (designs[i], s) << "\n";
                 return 1;
@@ -95,7 +95,7 @@ int check (const juce::File& root)
         {
             const auto f = root.getChildFile ("resources/images").getChildFile (fileName (designs[i], s));
             juce::MemoryBlock committed;
-            if (! f.loadFileAsData (committed) || committed != encodePng (images[i][(size_t) s]))
+            if (! f.loadFileAsData (committed) || committed != encodePng (images[i][(size_t) s], designs[i].kind == Design::Kind::strip))
             {
                 std::cerr << "vell_artgen: " << f.getFullPathName() << " differs from what the generator draws\n";
                 ++bad;
@@ -137,9 +137,14 @@ int main (int argc, char** argv)
         if (mode == "--mockup")
         {
             const auto root = juce::File::getCurrentWorkingDirectory();
-            const auto faces = makeMockups (drawAll(), labelFont (root, "OpenSans-Regular.ttf"), labelFont (root));
+            const auto images = drawAll();
+            const auto regular = labelFont (root, "OpenSans-Regular.ttf"), bold = labelFont (root);
+            const auto faces = makeMockups (images, regular, bold);
             for (int s = 0; s < 3; ++s)
                 writeFile (path.getChildFile (juce::String ("mockup") + scaleNames[s] + ".png"), encodePng (faces[(size_t) s]));
+            const auto stretched = makeStretchedMockups (images, regular, bold);
+            writeFile (path.getChildFile ("mockupLarge125.png"), encodePng (stretched[0]));
+            writeFile (path.getChildFile ("mockupCompact100.png"), encodePng (stretched[1]));
             return 0;
         }
     }
