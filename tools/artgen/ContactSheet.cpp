@@ -1,0 +1,88 @@
+#include "Designs.h"
+
+namespace artgen
+{
+namespace
+{
+constexpr int gap = 24;        // between the images of one design and between designs
+constexpr int labelH = 22;     // the design's name above its images
+constexpr int maxRowWidth = 3300;
+const int knobFramesShown[] = { 0, 37, 75, 112, 149 };
+
+// What the sheet shows of one image: strips as a few frames side by side,
+// everything else whole.
+juce::Point<int> shownSize (const Design& d, const Image& img)
+{
+    if (d.kind == Design::Kind::strip)
+        return { img.getWidth() * (int) std::size (knobFramesShown) + 4 * ((int) std::size (knobFramesShown) - 1), img.getWidth() };
+    return { img.getWidth(), img.getHeight() };
+}
+
+void drawShown (Graphics& g, const Design& d, const Image& img, int x, int y)
+{
+    if (d.kind != Design::Kind::strip)
+    {
+        g.drawImageAt (img, x, y);
+        return;
+    }
+    const int w = img.getWidth();
+    for (size_t i = 0; i < std::size (knobFramesShown); ++i)
+        g.drawImage (img, x + (int) i * (w + 4), y, w, w, 0, knobFramesShown[i] * w, w, w);
+}
+} // namespace
+
+Image makeContactSheet (const std::vector<std::array<Image, 3>>& images, juce::Typeface::Ptr font)
+{
+    const auto& designs = allDesigns();
+
+    struct Placed { size_t design; int x, y; };
+    std::vector<Placed> placed;
+    int x = gap, y = gap, rowH = 0, sheetW = 0;
+    for (size_t i = 0; i < designs.size(); ++i)
+    {
+        int gw = 0, gh = 0;
+        for (int s = 0; s < 3; ++s)
+        {
+            const auto sz = shownSize (designs[i], images[i][(size_t) s]);
+            gw += sz.x + (s > 0 ? gap : 0);
+            gh = juce::jmax (gh, sz.y);
+        }
+        gh += labelH;
+        if (x > gap && x + gw > maxRowWidth)
+        {
+            x = gap;
+            y += rowH + gap;
+            rowH = 0;
+        }
+        placed.push_back ({ i, x, y });
+        x += gw + 2 * gap;
+        sheetW = juce::jmax (sheetW, x - gap);
+        rowH = juce::jmax (rowH, gh);
+    }
+    const int sheetH = y + rowH + gap;
+
+    Image sheet (Image::RGB, sheetW, sheetH, true);
+    Graphics g (sheet);
+    g.fillAll (Colour (0xff0f1013));
+
+    for (const auto& p : placed)
+    {
+        const auto& d = designs[p.design];
+        if (font != nullptr)
+        {
+            g.setFont (juce::Font (font).withHeight (15.0f));
+            g.setColour (Colour (0xffc8ccd2));
+            g.drawText (juce::String (d.stem) + "  (100 / 125 / 150 %)", p.x, p.y, 1000, labelH - 6, juce::Justification::topLeft, false);
+        }
+        int ix = p.x;
+        for (int s = 0; s < 3; ++s)
+        {
+            const auto& img = images[p.design][(size_t) s];
+            drawShown (g, d, img, ix, p.y + labelH);
+            ix += shownSize (d, img).x + gap;
+        }
+    }
+    return sheet;
+}
+
+} // namespace artgen
