@@ -199,8 +199,14 @@ juce::AlertWindow* LookAndFeelOverlay::createAlertWindow (const juce::String& ti
 void LookAndFeelOverlay::drawAlertBox (juce::Graphics& g, juce::AlertWindow& alert,
                                        const juce::Rectangle<int>& textArea, juce::TextLayout& textLayout)
 {
+    drawAlertPanel (g, alert.getWidth(), alert.getHeight(), textArea, textLayout);
+}
+
+void LookAndFeelOverlay::drawAlertPanel (juce::Graphics& g, int width, int height,
+                                         juce::Rectangle<int> textArea, const juce::TextLayout& textLayout)
+{
     const float s = scale;
-    const float W = (float) alert.getWidth(), H = (float) alert.getHeight();
+    const float W = (float) width, H = (float) height;
 
     g.setColour (juce::Colour (0x22000000));
     g.fillRoundedRectangle (nonNegativeF (1.0f, 2.0f, W - 2.0f, H - 2.0f), 6.0f * s);

@@ -76,6 +76,11 @@ public:
     virtual void drawOverlayButtonBackground (juce::Graphics&, float x, float y, float width, float height,
                                               bool isMouseOver, bool isButtonDown, bool isEnabled);
 
+    /** The alert box of the given size: a light rounded panel with a grey
+        title band and shading lines under it, then the alert's text. */
+    void drawAlertPanel (juce::Graphics&, int width, int height, juce::Rectangle<int> textArea,
+                         const juce::TextLayout& textLayout);
+
     /** The overlay tooltip's text: left-aligned, balanced lines of at most
         ⌊300.5 × scale⌋ pixels. */
     juce::TextLayout layoutOverlayTooltip (const juce::String& text, juce::Colour colour) const;
