@@ -164,7 +164,9 @@ void drawDisplay (Graphics& g, const Face& f, juce::Rectangle<int> d)
     g.setOpacity (1.0f);
     const auto& markerA = f.img ("handleMarkerA");
     const int off[3][2] = { { 8, 8 }, { 10, 9 }, { 12, 11 } };
-    g.drawImageAt (markerA, d.getX() + d.getWidth() / 2 + off[f.si][0], (int) mid - size / 2 + off[f.si][1]);
+    // the wide band's handle sits left of the plot at the wide band's gain
+    const int wideX = d.getX() + f.S (40.0f) - size / 2 - (int) (15.5f * s);
+    g.drawImageAt (markerA, wideX + off[f.si][0], (int) mid - size / 2 + off[f.si][1]);
 }
 
 // The nine-slice drawing of the editor's background, as the editor does it.
