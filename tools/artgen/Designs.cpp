@@ -140,7 +140,7 @@ void drawKnobFrame (Graphics& g, float size, float angle, KnobKind kind, const S
 
     // Value arc in a dark track; the outer band (radius 0.88 R to R) stays
     // free for the level ring and the marker tick that the sliders draw.
-    const float arcOuter = 0.845f * R, arcInner = arcOuter - juce::jmax (2.0f, 0.085f * R);
+    const float arcOuter = 0.815f * R, arcInner = arcOuter - juce::jmax (2.0f, 0.085f * R);
     g.setColour (Colour (0xff0c0d10));
     g.fillPath (arcBand (c, c, arcInner - 0.6f, arcOuter + 0.6f, a0, a1, true));
     g.setColour (Colour (0x0effffff));
@@ -164,7 +164,7 @@ void drawKnobFrame (Graphics& g, float size, float angle, KnobKind kind, const S
     }
 
     // The cap: a shadowed, lit disc with a machined bevel and a face.
-    const float rc = (kind == KnobKind::small ? 0.62f : 0.64f) * R;
+    const float rc = (kind == KnobKind::small ? 0.60f : 0.62f) * R;
     Path capPath;
     capPath.addEllipse (c - rc, c - rc, 2.0f * rc, 2.0f * rc);
     drawSoftShadow (g, capPath, Colour (0xc0000000), 3.5f * u, 0.0f, 2.0f * u);
@@ -174,6 +174,10 @@ void drawKnobFrame (Graphics& g, float size, float angle, KnobKind kind, const S
     const float rb = rc - 1.0f;
     g.setGradientFill (vertical (Colour (0xff5a606b), c - rb, Colour (0xff202328), c + rb));
     g.fillEllipse (c - rb, c - rb, 2.0f * rb, 2.0f * rb);
+
+    // a crisp one-pixel catch light along the top of the rim
+    g.setGradientFill (juce::ColourGradient (Colour (0x38ffffff), c, c - rb, Colour (0x00ffffff), c, c - 0.2f * rb, false));
+    g.fillPath (arcBand (c, c, rb - 1.0f, rb, deg (-75.0f), deg (75.0f), false));
 
     const float rf = rc - juce::jmax (2.0f, 0.1f * R);
     g.setGradientFill (vertical (Colour (0xff2b2f35), c - rf, Colour (0xff3b4048), c + rf));
