@@ -2,6 +2,7 @@
 
 #include "framework/processor/LocalData.h"
 
+#include <cstring>
 #include <memory>
 #include <set>
 #include <vector>
@@ -264,7 +265,12 @@ bool isLockFile (const File& file)
 
 bool isSafeEntryName (const String& name, const Limits& limits, String& relativePath)
 {
-    if (name.isEmpty() || name.length() > limits.maxNameLength)
+    // Judge the raw bytes first: a name that is not valid UTF-8 is not
+    // walked character by character at all.
+    const char* raw = name.toRawUTF8();
+    const auto numBytes = std::strlen (raw);
+    if (numBytes == 0 || numBytes > (size_t) limits.maxNameLength
+        || ! juce::CharPointer_UTF8::isValidString (raw, (int) numBytes))
         return false;
 
     for (auto p = name.getCharPointer(); ! p.isEmpty(); ++p)
@@ -313,7 +319,7 @@ Result checkEntries (const juce::ZipFile& zip, const Limits& limits)
 
         String relative;
         if (! isSafeEntryName (entry->filename, limits, relative))
-            return Result::fail ("The package holds an entry with an unsafe name: \"" + entry->filename.substring (0, 200) + "\".");
+            return Result::fail ("The package holds an entry with an unsafe name.");
 
         if (entry->isSymbolicLink)
             return Result::fail ("The package holds a link (\"" + relative + "\"); packages hold plain files only.");

@@ -216,6 +216,16 @@ TEST_F (PackageFixture, HostilePackagesAreRefusedWithTheDataUntouched)
         { "too many entries", [&] (const File& f) {
               return makeZip (f, { { "global.conf", marker }, { "a", "" }, { "b", "" }, { "c", "" }, { "d", "" } }); },
           Status::unreadablePackage, small },
+        { "a name that is not UTF-8", [&] (const File& f) {
+              makeZip (f, { { "global.conf", marker }, { "bad-name", "x" } });
+              juce::MemoryBlock bytes;
+              f.loadFileAsData (bytes);
+              auto* p = static_cast<char*> (bytes.getData());
+              for (size_t i = 0; i + 8 <= bytes.getSize(); ++i)
+                  if (std::memcmp (p + i, "bad-name", 8) == 0)
+                      std::memset (p + i, 0xff, 8);
+              f.replaceWithData (bytes.getData(), bytes.getSize());
+              return f; }, Status::unreadablePackage },
         { "a truncated package", [&] (const File& f) {
               makeZip (f, { { "global.conf", marker }, { "ZMK Vell.conf", "presets" } });
               juce::MemoryBlock bytes;

@@ -76,7 +76,7 @@ Image drawButton (const Scale& sc, int w, int h, int cap, Look look)
             g.setColour (pal::accent.withAlpha (typo ? 0.85f : 0.55f));
             g.drawRoundedRectangle (inner.reduced (0.5f), ri, 1.0f);
 
-            const float barH = juce::jmax (2.0f, 2.0f * u);
+            const float barH = (float) h < 24.0f * u ? juce::jmax (1.5f, 1.5f * u) : juce::jmax (2.0f, 2.0f * u);
             const Rect bar (inner.getX() + 4.0f * u, inner.getBottom() - barH - 2.0f * u, inner.getWidth() - 8.0f * u, barH);
             g.setColour (pal::accent.withAlpha (0.25f));
             g.fillRoundedRectangle (bar.expanded (1.0f * u, 1.0f * u), barH);
@@ -152,7 +152,7 @@ void drawKnobFrame (Graphics& g, float size, float angle, KnobKind kind, const S
     if (to - from > 0.002f)
     {
         auto value = arcBand (c, c, arcInner, arcOuter, from, to, true);
-        drawSoftShadow (g, value, pal::accent.withAlpha (0.55f), 3.0f * u, 0.0f, 0.0f);
+        drawSoftShadow (g, value, pal::accent.withAlpha (0.45f), 2.0f * u, 0.0f, 0.0f);
         g.setGradientFill (juce::ColourGradient (pal::accentHi, c, c - R, pal::accent, c, c + R, false));
         g.fillPath (value);
     }
@@ -237,71 +237,79 @@ Path shapeCurve (Shape shape, float cx, float cy, float width, float height)
     return p;
 }
 
-void drawBandCell (Graphics& g, float C, const Scale& sc, int column, int row, Shape shape)
+void drawBandCell (Graphics& g, float C, int column, int row, Shape shape)
 {
     const float u = C / 40.0f;
     const float c = C * 0.5f;
     const bool selected = column % 2 == 0;
-    const bool followsWide = column <= 1;
-    juce::ignoreUnused (sc);
+    const bool followsWide = column <= 1;   // dynamics taken from the wide band: the ring is drawn in segments
+
+    const float r0 = 14.4f * u;
+    // twenty segments around the ring, for the clip of a linked band's ring
+    Path segments;
+    for (int i = 0; i < 20; ++i)
+    {
+        const float from = 2.0f * pi * (float) i / 20.0f;
+        segments.addPath (arcBand (c, c, r0 - 2.0f * u, r0 + 8.0f * u, from, from + 2.0f * pi / 20.0f - 0.12f, false));
+    }
 
     // dynamics: a ring that grows clockwise with compression (rows 6..10)
     // and anticlockwise with expansion (rows 4..0)
     const int strength = row > 5 ? row - 5 : 5 - row;
+    const float r1 = r0 + (1.5f + 0.3f * (float) strength) * u;
+    const Colour track = Colour (selected ? 0x30ffffff : 0x1cffffff);
     if (strength > 0)
     {
         const bool comp = row > 5;
         const Colour col = comp ? pal::compress : pal::expand;
-        const float span = 2.0f * pi * (float) strength / 5.0f * 0.999f;
-        const float r0 = 13.6f * u, r1 = r0 + (1.6f + 0.35f * (float) strength) * u;
-        g.setColour (col.withAlpha (0.16f));
+        const float span = 2.0f * pi * (float) strength / 5.0f;
+        g.setColour (col.withAlpha (0.18f));
         g.fillPath (arcBand (c, c, r0, r1, 0.0f, 2.0f * pi, false));
-        auto arc = comp ? arcBand (c, c, r0, r1, 0.0f, span, strength < 5)
-                        : arcBand (c, c, r0, r1, -span, 0.0f, strength < 5);
-        drawSoftShadow (g, arc, col.withAlpha (0.25f + 0.08f * (float) strength), 2.5f * u, 0.0f, 0.0f);
-        g.setColour (selected ? col : col.withMultipliedBrightness (0.8f).withAlpha (0.85f));
+        auto arc = comp ? arcBand (c, c, r0, r1, 0.0f, span, ! followsWide && strength < 5)
+                        : arcBand (c, c, r0, r1, -span, 0.0f, ! followsWide && strength < 5);
+        drawSoftShadow (g, arc, col.withAlpha (0.2f + 0.08f * (float) strength), 2.5f * u, 0.0f, 0.0f);
+        g.saveState();
+        if (followsWide)
+            g.reduceClipRegion (segments);
+        g.setColour (selected ? col : col.interpolatedWith (Colour (0xff808080), 0.3f));
         g.fillPath (arc);
+        g.restoreState();
     }
-
-    if (followsWide)
+    else if (followsWide)
     {
-        // linked to the wide band: a fine dotted halo
-        const float rr = 18.2f * u;
-        Path halo;
-        halo.addEllipse (c - rr, c - rr, 2.0f * rr, 2.0f * rr);
-        Path dashed;
-        const float dashes[] = { 1.6f * u, 2.4f * u };
-        juce::PathStrokeType (1.0f * u).createDashedStroke (dashed, halo, dashes, 2);
-        g.setColour (Colour (selected ? 0xccffffff : 0x77ffffff));
-        g.fillPath (dashed);
+        g.saveState();
+        g.reduceClipRegion (segments);
+        g.setColour (track.withMultipliedAlpha (2.0f));
+        g.fillPath (arcBand (c, c, r0, r0 + 1.5f * u, 0.0f, 2.0f * pi, false));
+        g.restoreState();
     }
 
     // the disc
-    const float rd = 11.2f * u;
+    const float rd = 12.4f * u;
     Path disc;
     disc.addEllipse (c - rd, c - rd, 2.0f * rd, 2.0f * rd);
-    drawSoftShadow (g, disc, Colour (0xb0000000), 2.5f * u, 0.0f, 1.0f * u);
+    drawSoftShadow (g, disc, Colour (0xc0000000), 2.5f * u, 0.0f, 1.0f * u);
     if (selected)
     {
-        drawSoftShadow (g, disc, pal::accent.withAlpha (0.35f), 3.0f * u, 0.0f, 0.0f);
+        drawSoftShadow (g, disc, pal::accent.withAlpha (0.3f), 3.0f * u, 0.0f, 0.0f);
         g.setColour (pal::accentHi);
         g.fillPath (disc);
         const float ri = rd - 1.3f * u;
-        g.setGradientFill (vertical (Colour (0xffa8700f), c - ri, Colour (0xff6e4707), c + ri));
+        g.setGradientFill (vertical (Colour (0xffa26c10), c - ri, Colour (0xff6a4508), c + ri));
         g.fillEllipse (c - ri, c - ri, 2.0f * ri, 2.0f * ri);
     }
     else
     {
-        g.setColour (Colour (0xff7c838e));
+        g.setColour (Colour (0xff6f7681));
         g.fillPath (disc);
         const float ri = rd - 1.0f * u;
-        g.setGradientFill (vertical (Colour (0xff353a42), c - ri, Colour (0xff1d2025), c + ri));
+        g.setGradientFill (vertical (Colour (0xff2a2e35), c - ri, Colour (0xff16181c), c + ri));
         g.fillEllipse (c - ri, c - ri, 2.0f * ri, 2.0f * ri);
     }
 
     // the band's shape, small, under the numeral
-    auto curve = shapeCurve (shape, c, c + 7.4f * u, 9.0f * u, 2.6f * u);
-    g.setColour (selected ? Colour (0xe6ffd36b) : Colour (0x99a5acb6));
+    auto curve = shapeCurve (shape, c, c + 8.0f * u, 8.5f * u, 2.4f * u);
+    g.setColour (selected ? Colour (0xf0ffd36b) : Colour (0xa0a5acb6));
     g.strokePath (curve, juce::PathStrokeType (1.0f * u, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
 }
 
@@ -330,7 +338,7 @@ void drawFilterCell (Graphics& g, float C, bool selected)
     }
 }
 
-Image drawBandSheet (const Scale& sc, int w, int h, Shape shape)
+Image drawBandSheet (int w, int h, Shape shape)
 {
     auto img = blankArgb (w, h);
     Graphics g (img);
@@ -346,7 +354,7 @@ Image drawBandSheet (const Scale& sc, int w, int h, Shape shape)
             g.reduceClipRegion (col * C, row * C, C, C);
             g.setOrigin (col * C, row * C);
             if (band)
-                drawBandCell (g, (float) C, sc, col, row, shape);
+                drawBandCell (g, (float) C, col, row, shape);
             else
                 drawFilterCell (g, (float) C, col == 2);
             g.restoreState();
@@ -363,7 +371,7 @@ Image drawHandleMarker (const Scale& sc, int w, int h, bool selected)
     Graphics g (img);
     const float u = sc.s;
     const float cx = (float) w * 0.5f, cy = (float) h * 0.5f;
-    const float r = 7.6f * u;
+    const float r = 8.8f * u;
 
     Path diamond;
     diamond.startNewSubPath (cx, cy - r);
@@ -456,6 +464,10 @@ Image drawShapeButton (const Scale& sc, int w, int h, Shape shape, bool on)
 //==============================================================================
 // Editor background (nine-slice) and the band section's panel
 
+// The band section's plate inside the bottom panel image, top and bottom insets.
+int plateInsetTop (const Scale& sc) { return juce::roundToInt (3.0f * sc.s); }
+int plateInsetBottom (const Scale& sc) { return juce::roundToInt (2.0f * sc.s); }
+
 Image drawBackground (const Scale& sc, int w, int h)
 {
     Image img (Image::RGB, w, h, true);
@@ -502,8 +514,11 @@ Image drawBackground (const Scale& sc, int w, int h)
         g.fillRoundedRectangle (in, 7.0f * u - 1.0f);
         topHighlight (g, in, 7.0f * u, Colour (0x16ffffff));
     };
-    const float secTop = (float) (h - sc.S (146.0f));
-    const float secBottom = (float) (h - sc.S (7.0f));
+    // the side sections line up with the band section's plate (drawBottomPanel)
+    const int panelTop = sc.s == 1.5f ? 223 : (sc.s == 1.25f ? 186 : 150);
+    const int panelH = sc.s == 1.5f ? 220 : (sc.s == 1.25f ? 183 : 148);
+    const float secTop = (float) (h - panelTop + plateInsetTop (sc));
+    const float secBottom = (float) (h - panelTop + panelH - plateInsetBottom (sc));
     section (Rect ((float) sc.S (8.0f), secTop, (float) (sc.S (148.0f) - sc.S (8.0f)), secBottom - secTop));
     section (Rect ((float) (w - sc.S (148.0f)), secTop, (float) (sc.S (148.0f) - sc.S (8.0f)), secBottom - secTop));
 
@@ -523,7 +538,8 @@ Image drawBottomPanel (const Scale& sc, int w, int h)
     auto img = blankArgb (w, h);
     Graphics g (img);
     const float u = sc.s;
-    const Rect plate (3.0f * u, 3.0f * u, (float) w - 6.0f * u, (float) h - 5.0f * u);
+    const float top = (float) plateInsetTop (sc), bottom = (float) (h - plateInsetBottom (sc));
+    const Rect plate (3.0f * u, top, (float) w - 6.0f * u, bottom - top);
     Path p = roundedRect (plate, 8.0f * u);
     drawSoftShadow (g, p, Colour (0xa0000000), 4.0f * u, 0.0f, 2.0f * u);
     g.setColour (pal::ink);
@@ -561,7 +577,7 @@ Design knob (const char* stem, int a, int b, int c, KnobKind kind)
 Design sheet (const char* stem, Shape shape)
 {
     return { stem, { 320, 400, 480 }, { 440, 550, 660 }, Design::Kind::sheet,
-             [shape] (const Scale& sc, int w, int h) { return drawBandSheet (sc, w, h, shape); } };
+             [shape] (const Scale&, int w, int h) { return drawBandSheet (w, h, shape); } };
 }
 
 Design shapeButton (const char* stem, Shape shape, bool on)

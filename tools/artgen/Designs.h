@@ -2,6 +2,7 @@
 
 #include "ArtKit.h"
 
+#include <array>
 #include <functional>
 #include <vector>
 
@@ -34,5 +35,10 @@ float knobFrameAngle (int frame);
 // Draws the contact sheet of the given images (one per design and scale, in
 // the order of allDesigns()); `font` draws its labels and may be invalid.
 Image makeContactSheet (const std::vector<std::array<Image, 3>>& images, juce::Typeface::Ptr font);
+
+// Mock-ups of the editor's face at 100, 125 and 150 % built from the images,
+// for judging the skin as a whole.
+std::array<Image, 3> makeMockups (const std::vector<std::array<Image, 3>>& images, juce::Typeface::Ptr regular,
+                                  juce::Typeface::Ptr bold);
 
 } // namespace artgen

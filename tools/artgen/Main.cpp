@@ -4,6 +4,8 @@
 //   vell_artgen --write <source root>   write resources/images/*.png and docs/skin-contact-sheet.png
 //   vell_artgen --check <source root>   draw everything again and compare with the committed images
 //   vell_artgen --out <folder>          write the images and the contact sheet into a folder
+//   vell_artgen --mockup <folder>       write mock-ups of the editor's face built from the images
+// (--out and --mockup take the fonts from the working directory's resources/fonts.)
 //
 // The output depends on nothing but this code: running it twice gives the
 // same bytes.
@@ -38,9 +40,9 @@ std::vector<std::array<Image, 3>> drawAll()
 }
 
 // The contact sheet's labels use the skin's own font when the tree has it.
-juce::Typeface::Ptr labelFont (const juce::File& root)
+juce::Typeface::Ptr labelFont (const juce::File& root, const char* name = "OpenSans-Semibold.ttf")
 {
-    const auto file = root.getChildFile ("resources/fonts/OpenSans-Semibold.ttf");
+    const auto file = root.getChildFile ("resources/fonts").getChildFile (name);
     juce::MemoryBlock data;
     if (! file.loadFileAsData (data) || data.getSize() == 0)
         return nullptr;
@@ -114,7 +116,15 @@ int main (int argc, char** argv)
         if (mode == "--check")
             return check (path);
         if (mode == "--out")
-            return write (path, path.getChildFile ("skin-contact-sheet.png"), juce::File());
+            return write (path, path.getChildFile ("skin-contact-sheet.png"), juce::File::getCurrentWorkingDirectory());
+        if (mode == "--mockup")
+        {
+            const auto root = juce::File::getCurrentWorkingDirectory();
+            const auto faces = makeMockups (drawAll(), labelFont (root, "OpenSans-Regular.ttf"), labelFont (root));
+            for (int s = 0; s < 3; ++s)
+                writeFile (path.getChildFile (juce::String ("mockup") + scaleNames[s] + ".png"), encodePng (faces[(size_t) s]));
+            return 0;
+        }
     }
     std::cerr << "usage: vell_artgen --write <source root> | --check <source root> | --out <folder>\n";
     return 2;
