@@ -268,13 +268,32 @@ std::unique_ptr<juce::XmlElement> read (const void* data, int sizeInBytes, const
     if (textLength == 0 || ! juce::CharPointer_UTF8::isValidString (text, (int) textLength))
         return {};
 
-    const auto xml = juce::String::fromUTF8 (text, (int) textLength);
+    return readText (juce::String::fromUTF8 (text, (int) textLength), rootTag, numParams);
+}
 
+std::unique_ptr<juce::XmlElement> readText (const juce::String& xml, const juce::String& rootTag, int numParams)
+{
     // We never write declarations, comments or CDATA; refusing them keeps
     // document type definitions and their entities away from the parser.
     // The parser takes a text cut short for a complete one, and recurses
     // once per level, so both are checked before it runs.
     if (xml.contains ("<!"))
+        return {};
+
+    // A processing instruction inside an element, followed by text, sends
+    // JUCE's parser round in a loop for ever: it skips the instruction, finds
+    // text, steps back before the instruction to read it and skips it again.
+    // We write none; a declaration may only stand before the root.
+    auto body = xml.trimStart();
+    if (body.startsWith ("<?"))
+    {
+        const int end = body.indexOf ("?>");
+        if (end < 0)
+            return {};
+        body = body.substring (end + 2);
+    }
+
+    if (body.contains ("<?"))
         return {};
 
     // Every attribute name becomes a process-wide identifier, and looking one
