@@ -1,36 +1,19 @@
 #pragma once
 
+#include "tests/support/MessagePump.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
 
-namespace juce
-{
-    // JUCE's own message loop step: the modal loops that would pump for us
-    // are compiled out in this build.
-    bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-}
-
 namespace overlaytest
 {
-    /** Delivers posted messages until done() holds or timeoutMs passes. */
+    /** Delivers whatever is posted within timeoutMs. */
+    inline void pumpFor (int timeoutMs) { MessagePump::forMs (timeoutMs); }
+
     inline bool pumpUntil (const std::function<bool()>& done, int timeoutMs = 2000)
     {
-        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-        while (! done())
-        {
-            if (juce::Time::getMillisecondCounter() > end)
-                return false;
-            if (! juce::dispatchNextMessageOnSystemQueue (true))
-                juce::Thread::sleep (1);
-        }
-        return true;
-    }
-
-    /** Delivers whatever is posted within timeoutMs. */
-    inline void pumpFor (int timeoutMs)
-    {
-        pumpUntil ([] { return false; }, timeoutMs);
+        return MessagePump::until (done, timeoutMs);
     }
 
     /** Records what overlays send, in order. */
@@ -52,10 +35,5 @@ namespace overlaytest
                                  juce::MouseInputSource::defaultOrientation, juce::MouseInputSource::defaultRotation,
                                  juce::MouseInputSource::defaultTiltX, juce::MouseInputSource::defaultTiltY, &c, &c,
                                  now, mouseDown, now, 1, false);
-    }
-
-    inline juce::Colour pixel (const juce::Image& image, int x, int y)
-    {
-        return image.getPixelAt (x, y);
     }
 }

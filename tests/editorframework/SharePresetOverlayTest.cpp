@@ -1,6 +1,8 @@
 // The share dialog: its layout at the three scales, what it copies and the
 // exact mail address it hands to the system.
 #include "framework/editor/SharePresetOverlay.h"
+#include "framework/editor/StateCode.h"
+#include "processor/PluginProcessor.h"
 
 #include <gtest/gtest.h>
 
@@ -75,6 +77,34 @@ TEST (SharePresetOverlay, MailAddressIsExact)
                "--------%20copy%20code%20below%20this%20line%20--------%0a%0a"
                "%3cZMKVell%20a%3d%221%20%26%202%22%20b%3d%2250%25%22%20c%3d%22x%2by%23z%22%20d%3d%22%c3%a9%22%2f%3e"
                "%0a%0a--------%20copy%20code%20above%20this%20line%20--------%0a%0a%0a");
+}
+
+TEST (SharePresetOverlay, MailOfAProcessorsStateCarriesItsCodeIntact)
+{
+    // The state code of a new instance with one band changed, as the menu's
+    // "Share State..." writes it.
+    QuellwoodLabsTemplateAudioProcessor processor;
+    auto& gain = processor.getManager().getParameter (2);
+    gain.setValue (true, gain.toNormalised (-3.5));
+    const auto code = StateCode::write (processor.getFrontEnd());
+    ASSERT_TRUE (code.startsWith ("<ZMKVell ") && code.endsWith ("/>"));
+    ASSERT_TRUE (code.contains ("bandGain_1=\"-3.5\""));
+
+    SharePresetOverlay overlay ("SHARE PRESET");
+    overlay.setCode (code);
+    EXPECT_EQ (overlay.getCodeField().getText(), code);
+
+    juce::String opened;
+    overlay.openAddress = [&] (const juce::String& a) { opened = a; };
+    overlay.buttonClicked (&overlay.getEmailButton());
+
+    ASSERT_TRUE (opened.startsWith ("mailto:?subject=ZMK%20Vell%20Preset&body=This%20e-mail%20contains%20a%20ZMK%20Vell"));
+    const auto body = opened.fromFirstOccurrenceOf ("&body=", false, false);
+    EXPECT_TRUE (body.containsOnly ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_-.*!'()%"));
+    EXPECT_TRUE (body.contains ("%0a%0a%3cZMKVell%20bandSelected_1%3d%22"));
+    EXPECT_TRUE (body.contains ("bandGain_1%3d%22-3.5%22"));
+    // Decoded, the body is the mail's text with the code between the guides.
+    EXPECT_EQ (juce::URL::removeEscapeChars (body), SharePresetOverlay::mailBody (code));
 }
 
 TEST (SharePresetOverlay, RendersAtTheThreeScales)
