@@ -87,10 +87,12 @@ set_source_files_properties(${VELL_FRAMEWORK_SOURCES} ${VELL_PROCESSOR_SOURCES} 
 
 target_include_directories(ZMKVell PUBLIC ${CMAKE_SOURCE_DIR})
 
-# Documents, images and fonts compiled into the program, reached through
-# VellResources.h: resources/images/<stem><scale>.png is VellResources::<stem><scale>_png.
+# Documents, images, vector outlines and fonts compiled into the program, reached through
+# VellResources.h: resources/images/<stem><scale>.png is VellResources::<stem><scale>_png,
+# resources/paths/<name>.bin (juce::Path data) VellResources::<name>_bin.
 file(GLOB VELL_RESOURCE_FILES CONFIGURE_DEPENDS
     ${CMAKE_SOURCE_DIR}/resources/images/*.png
+    ${CMAKE_SOURCE_DIR}/resources/paths/*.bin
     ${CMAKE_SOURCE_DIR}/resources/fonts/*.ttf
     ${CMAKE_SOURCE_DIR}/resources/fonts/*.otf
     ${CMAKE_SOURCE_DIR}/resources/help/*.xml)

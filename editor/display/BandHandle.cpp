@@ -1,6 +1,7 @@
 #include "editor/display/BandHandle.h"
 
-#include "editor/display/DisplayArt.h"
+#include "lookandfeel/Fonts.h"
+#include "lookandfeel/SlicedImages.h"
 
 #include <algorithm>
 
@@ -64,7 +65,7 @@ juce::Image BandHandle::getHandleImage() const
     if (handleIndex < 4)
         stem = type == 0 ? "bandSheetB" : type == 2 ? "bandSheetC" : "bandSheetA";
 
-    return DisplayArt::image (stem, scale);
+    return getScaledImage (stem, scale);
 }
 
 void BandHandle::paint (juce::Graphics& g)
@@ -73,7 +74,7 @@ void BandHandle::paint (juce::Graphics& g)
 
     if (handleIndex == 6)
     {
-        const auto marker = DisplayArt::image (selected ? "handleMarkerB" : "handleMarkerA", scale);
+        const auto marker = getScaledImage (selected ? "handleMarkerB" : "handleMarkerA", scale);
         const int ox = scale == 1.5f ? 12 : scale == 1.25f ? 10 : 8;
         const int oy = scale == 1.5f ? 11 : scale == 1.25f ? 9 : 8;
 
@@ -110,7 +111,7 @@ void BandHandle::paint (juce::Graphics& g)
     if (! selected)
         g.setOpacity (0.7f);
 
-    g.setFont (DisplayArt::boldFont (11.5f * scale));
+    g.setFont (getCustomBoldFont (11.5f * scale));
     g.setColour (selected ? juce::Colours::white : juce::Colour (0x7FFFFFFF));
     const auto text = isFilter ? juce::String (handleIndex == 4 ? "HP" : "LP") : toRomanNumeral (handleIndex + 1);
     g.drawText (text, juce::Rectangle<int> (0, dy, size, size), juce::Justification::centred, false);

@@ -77,6 +77,7 @@ bool DisplayFeed::takeStaticCurve (const juce::var& answer)
 {
     const bool taken = copyDataAnswer (answer, eqCurve.data(), curvePoints);
     curveFresh = curveFresh || taken;
+    staticCurveValid = staticCurveValid || taken;
     return taken;
 }
 
@@ -122,7 +123,9 @@ void DisplayFeed::feedCurves (bool displayShown)
     auto& curve = display.getCurveLayer();
     const bool dynamicShown = dynamicsActive && dynamicCurveValid;
 
-    if (curveFresh || display.needsRender)
+    // Nothing is drawn before the first static curve: the zeros the buffer
+    // starts with would read as a flat response.
+    if (staticCurveValid && (curveFresh || display.needsRender))
     {
         curve.setSeries (x, eqCurve.data(), curvePoints, 0, true);
 
@@ -137,21 +140,23 @@ void DisplayFeed::feedCurves (bool displayShown)
 
     auto& threshold = display.getThresholdLayer();
 
-    if (dynamicShown)
+    if (! dynamicsActive)
+    {
+        threshold.setVisible (false);
+        return;
+    }
+
+    if (dynamicShown && staticCurveValid)
     {
         curve.setSeries (x, dynamicCurve.data(), curvePoints, 1, false);
         curve.setVisible (! curve.isAwaitingData());
-
-        if (thresholdFresh)
-        {
-            threshold.setSeries (x, thresholdCurve.data(), curvePoints, 0, false);
-            threshold.setVisible (! threshold.isAwaitingData());
-            thresholdFresh = false;
-        }
     }
-    else
+
+    if (thresholdFresh)
     {
-        threshold.setVisible (false);
+        threshold.setSeries (x, thresholdCurve.data(), curvePoints, 0, false);
+        threshold.setVisible (! threshold.isAwaitingData());
+        thresholdFresh = false;
     }
 }
 

@@ -89,6 +89,6 @@ private:
     std::array<int, spectrumPoints> binIndex {};
     std::array<double, spectrumPoints> shownSpectrum {};
     bool displayFrequenciesValid = false;
-    bool curveFresh = false, thresholdFresh = false;
+    bool curveFresh = false, thresholdFresh = false, staticCurveValid = false;
     bool dynamicsActive = false, dynamicCurveValid = false;
 };

@@ -1,6 +1,6 @@
 #include "editor/display/Scale.h"
 
-#include "editor/display/DisplayArt.h"
+#include "lookandfeel/Fonts.h"
 
 #include <cmath>
 
@@ -61,7 +61,7 @@ juce::String Scale::analyserLabel (int floorIndex, int row)
 void Scale::drawAxisLabel (juce::Graphics& g, const juce::String& text, int x, int y, int width, int height,
                            juce::Justification justification, juce::Colour colour, float fontHeight)
 {
-    const auto font = DisplayArt::regularFont (fontHeight);
+    const auto font = getCustomFont (fontHeight);
     g.setFont (font);
     g.setColour (colour);
 

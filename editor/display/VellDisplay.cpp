@@ -149,6 +149,9 @@ void VellDisplay::notify (Fn&& fn)
 //==============================================================================
 void VellDisplay::resized()
 {
+    // Asks the refresh to hand the curves over again after this layout.
+    needsRender = true;
+
     const float s = scale;
     const auto W = (float) getWidth(), H = (float) getHeight();
 

@@ -4,6 +4,7 @@
 #include "DisplayTestSupport.h"
 
 #include "editor/display/DisplayFeed.h"
+#include "lookandfeel/SlicedImages.h"
 #include "processor/PluginProcessor.h"
 
 #include <algorithm>
@@ -296,6 +297,47 @@ TEST (DisplayFeedAnswers, OutputSpectrumAddsTheResponseOnce)
     EXPECT_FALSE (display->getAnalyserLayer().isVisible());
 }
 
+TEST (DisplayFeedAnswers, CurvesReachTheLayersAsTheTickHandsThemOver)
+{
+    auto display = makeDisplay (scaleCases[0]);
+    DisplayFeed feed (*display);
+    auto& curve = display->getCurveLayer();
+    auto& threshold = display->getThresholdLayer();
+
+    // Laid out, but no curve yet: nothing to draw (not a flat line).
+    feed.feedCurves (true);
+    EXPECT_FALSE (curve.isVisible());
+
+    ASSERT_TRUE (feed.takeStaticCurve (toVar (std::vector<double> (512, 3.0))));
+    ASSERT_TRUE (feed.takeThresholdCurve (toVar (std::vector<double> (512, -20.0))));
+    feed.feedCurves (true);
+    EXPECT_TRUE (curve.isVisible());
+    EXPECT_FALSE (threshold.isVisible()); // no dynamics
+    EXPECT_EQ (curve.getSeries (1).y[100], 3.0);
+
+    feed.setDynamicsActive (true);
+    ASSERT_TRUE (feed.takeDynamicCurve (toVar (std::vector<double> (512, 1.5))));
+    feed.feedCurves (true);
+    EXPECT_EQ (curve.getSeries (0).y[100], 3.0);
+    EXPECT_EQ (curve.getSeries (1).y[100], 1.5);
+    EXPECT_TRUE (threshold.isVisible());
+    EXPECT_EQ (threshold.getSeries (0).y[7], -20.0);
+
+    // A wrong-length answer keeps the previous curve.
+    EXPECT_FALSE (feed.takeDynamicCurve (toVar (std::vector<double> (513, -9.0))));
+    feed.feedCurves (true);
+    EXPECT_EQ (curve.getSeries (1).y[100], 1.5);
+
+    // Dynamics off: the threshold goes, and the next static curve or layout
+    // brings the response line back to it.
+    feed.setDynamicsActive (false);
+    feed.feedCurves (true);
+    EXPECT_FALSE (threshold.isVisible());
+    display->needsRender = true;
+    feed.feedCurves (true);
+    EXPECT_EQ (curve.getSeries (1).y[100], 3.0);
+}
+
 TEST (DisplayHandles, SpriteCellTable)
 {
     const float hi = BandHandle::normalisedRatio (1.05), lo = BandHandle::normalisedRatio (0.95);
@@ -416,4 +458,54 @@ TEST (DisplayPainted, VeryWideDisplayPaintsWhole)
     const auto& plot = display->getPlot().getBounds();
     const int row = plot.getY() + (int) std::lround (plot.getHeight() * 0.5 + 20.0 * plot.getHeight() / 96.0) + 3;
     EXPECT_GT (image.getPixelAt (plot.getX() + plotWidth - 400, row).getBlue(), 20);
+}
+
+TEST (DisplayHandles, DrawsItsCellOnePixelLowerAtOneHundredPercent)
+{
+    struct Case { float scale; int type, dynMode; bool selected; float ratio; SpriteCell cell; int dy; };
+    const float hi = BandHandle::normalisedRatio (1.05), lo = BandHandle::normalisedRatio (0.95);
+    const Case cases[] = { { 1.0f, 1, 0, true, 0.3f, { 0, 6, 5 }, 1 }, { 1.25f, 0, 1, false, 0.0f, { 1, 7, 0 }, 0 },
+                           { 1.5f, 2, 1, true, 1.0f, { 2, 6, 10 }, 0 } };
+    const char* sheets[] = { "bandSheetA", "bandSheetB", "bandSheetC" };
+
+    for (const auto& c : cases)
+    {
+        BandHandle handle;
+        handle.handleIndex = 1;
+        handle.scale = c.scale;
+        handle.type = c.type;
+        handle.dynMode = c.dynMode;
+        handle.split = true;
+        handle.ratio = c.ratio;
+        handle.selected = c.selected;
+        handle.active = true;
+        const int size = BandHandle::sizeFor (c.scale);
+        handle.setBounds (0, 0, size, size);
+        ASSERT_EQ (BandHandle::spriteCell (1, c.type, c.dynMode, true, c.ratio, 0.0f, c.selected, hi, lo), c.cell);
+
+        const auto sheet = getScaledImage (sheets[c.cell.sheet], c.scale);
+        ASSERT_TRUE (sheet.isValid());
+        ASSERT_EQ (sheet.getWidth(), 8 * size);
+        ASSERT_EQ (sheet.getHeight(), 11 * size);
+
+        juce::Image image (juce::Image::ARGB, size, size, true);
+        {
+            juce::Graphics g (image);
+            handle.paintEntireComponent (g, false);
+        }
+
+        // Away from the numeral in the middle, the handle is its cell.
+        int compared = 0, equal = 0;
+        for (int y = c.dy; y < size; ++y)
+            for (int x = 0; x < size; ++x)
+            {
+                if (std::abs (x - size / 2) < size / 4 && std::abs (y - size / 2) < size / 4)
+                    continue;
+
+                ++compared;
+                equal += image.getPixelAt (x, y) == sheet.getPixelAt (c.cell.column * size + x, c.cell.row * size + y - c.dy) ? 1 : 0;
+            }
+
+        EXPECT_EQ (equal, compared) << c.scale;
+    }
 }

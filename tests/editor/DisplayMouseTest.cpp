@@ -193,6 +193,36 @@ TEST_F (DisplayGestures, ShiftAndCommandClicks)
     EXPECT_TRUE (st().selected[VellDisplay::wideHandle].value);
 }
 
+TEST_F (DisplayGestures, CommandDragOnAMemberMovesTheGroup)
+{
+    threeBands();
+    const float f0 = st().frequency[0].value, f1 = st().frequency[1].value;
+    const auto start = centreOf (1);
+
+    down (start, commandLeft);
+    drag (start + juce::Point<float> (-40.0f, 0.0f), commandLeft);
+    up (start + juce::Point<float> (-40.0f, 0.0f), commandLeft);
+
+    const float df = -40.0f / d().bandArea.getWidth();
+    EXPECT_FLOAT_EQ (st().frequency[0].value, f0 + df);
+    EXPECT_FLOAT_EQ (st().frequency[1].value, f1 + df);
+    // A drag settles nothing at mouse-up: the group stays selected.
+    EXPECT_TRUE (st().selected[0].value && st().selected[1].value);
+    EXPECT_FALSE (st().selected[2].value);
+
+    // Shift-drag on an unselected band adds it and moves all three.
+    const float f2 = st().frequency[2].value;
+    const auto third = centreOf (2);
+    down (third, shiftLeft);
+    drag (third + juce::Point<float> (0.0f, 12.0f), shiftLeft);
+    up (third + juce::Point<float> (0.0f, 12.0f), shiftLeft);
+    EXPECT_TRUE (st().selected[0].value && st().selected[1].value && st().selected[2].value);
+    EXPECT_FLOAT_EQ (st().frequency[2].value, f2);
+    const float dg = -(12.0f / d().bandArea.getHeight()) * 12.0f / 18.0f;
+    EXPECT_FLOAT_EQ (st().gain[2].value, normalisedGain (0.0) + dg);
+    EXPECT_FLOAT_EQ (st().gain[0].value, normalisedGain (3.0) + dg);
+}
+
 TEST_F (DisplayGestures, AltClicksResetGainOrAskForTheUndoPoint)
 {
     threeBands();

@@ -4,6 +4,7 @@
 #include "DisplayScene.h"
 #include "DisplayTestSupport.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 using namespace DisplayTest;
@@ -31,5 +32,44 @@ TEST (DisplayPictures, WritesOneAtEachScale)
         juce::FileOutputStream out (file);
         ASSERT_TRUE (out.openedOk());
         juce::PNGImageFormat().writeImageToStream (image, out);
+    }
+}
+
+TEST (DisplayPainted, BufferingChangesNothingVisible)
+{
+    // The layers that change on every tick draw straight into the display;
+    // keeping every part in an image of its own must give the same picture.
+    for (const auto& c : scaleCases)
+    {
+        DisplayScene scene (c.scale, c.width, c.height, 4);
+
+        for (int i = 0; i < 3; ++i)
+        {
+            scene.runAudio();
+            scene.tick();
+        }
+
+        const auto direct = scene.paint().createCopy();
+        auto& d = *scene.display;
+
+        for (juce::Component* part : { (juce::Component*) &d, (juce::Component*) &d.getCurveLayer(),
+                                       (juce::Component*) &d.getThresholdLayer(), (juce::Component*) &d.getAnalyserLayer() })
+            part->setBufferedToImage (true);
+
+        const auto buffered = scene.paint();
+
+        // An image in between only rounds the blending of translucent
+        // pixels differently (premultiplied alpha): at most 2 steps a channel.
+        int worst = 0;
+
+        for (int y = 0; y < direct.getHeight(); ++y)
+            for (int x = 0; x < direct.getWidth(); ++x)
+            {
+                const auto a = direct.getPixelAt (x, y), b = buffered.getPixelAt (x, y);
+                worst = std::max ({ worst, std::abs (a.getRed() - b.getRed()), std::abs (a.getGreen() - b.getGreen()),
+                                    std::abs (a.getBlue() - b.getBlue()), std::abs (a.getAlpha() - b.getAlpha()) });
+            }
+
+        EXPECT_LE (worst, 2) << c.scale;
     }
 }

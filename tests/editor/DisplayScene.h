@@ -68,7 +68,8 @@ public:
             setPlain (bandParam (b, paramBandRelease), 120.0);
         }
 
-        setPlain (bandParam (2, paramBandSelected), 1.0);
+        for (int b = 0; b < 4; ++b)
+            setPlain (bandParam (b, paramBandSelected), b == 2 ? 1.0 : 0.0);
         setPlain (paramAnalyserMode, 1.0); // the output
         setPlain (paramHpActive, 1.0);
         setPlain (paramHpFrequency, 28.0);

@@ -203,3 +203,36 @@ TEST (ImageManifest, GainKnobFrame75PointsUpAndTheEndsMirrorEachOther)
         EXPECT_GT (worstMirrorDifference (74, 74), 40) << "frame 74 is already turned";
     }
 }
+
+// The settings page fills two compiled-in outlines: the mouse (six sub-paths,
+// about 254 x 475 units, taller than wide) and the logo (seven sub-paths,
+// about 546 x 454). Both must load as path data with their parts.
+TEST (ImageManifest, SettingsPageOutlinesLoadWithTheirPartsAndProportions)
+{
+    struct Expected { const char* resource; int subPaths; float width, height; };
+    for (const auto& e : { Expected { "mouseOutline_bin", 6, 254.0f, 475.0f }, Expected { "logoOutline_bin", 7, 546.0f, 454.0f } })
+    {
+        SCOPED_TRACE (e.resource);
+        int size = 0;
+        const auto* data = VellResources::getNamedResource (e.resource, size);
+        ASSERT_NE (data, nullptr);
+
+        juce::Path path;
+        path.loadPathFromData (data, (size_t) size);
+        EXPECT_TRUE (path.isUsingNonZeroWinding());
+
+        int subPaths = 0, segments = 0;
+        for (juce::Path::Iterator it (path); it.next();)
+        {
+            subPaths += it.elementType == juce::Path::Iterator::startNewSubPath ? 1 : 0;
+            segments += (it.elementType == juce::Path::Iterator::lineTo || it.elementType == juce::Path::Iterator::quadraticTo
+                         || it.elementType == juce::Path::Iterator::cubicTo) ? 1 : 0;
+        }
+        EXPECT_EQ (subPaths, e.subPaths);
+        EXPECT_GT (segments, 0);
+
+        const auto bounds = path.getBounds();
+        EXPECT_NEAR (bounds.getWidth(), e.width, e.width * 0.05f);
+        EXPECT_NEAR (bounds.getHeight(), e.height, e.height * 0.05f);
+    }
+}

@@ -1,5 +1,7 @@
 #include "ArtKit.h"
 
+#include <png.h>
+
 namespace artgen
 {
 namespace
@@ -141,11 +143,54 @@ Path arcBand (float cx, float cy, float r0, float r1, float a0, float a1, bool r
     return p;
 }
 
-juce::MemoryBlock encodePng (const Image& img)
+// PNG through libpng directly: JUCE's writer offers neither the compression
+// level nor interlacing. Film strips are written interlaced: deflate only
+// looks 32 KB back, less than one large frame, but each interlace pass holds
+// a sub-sampled copy of every frame that fits in that window, so the frames
+// compress against each other.
+juce::MemoryBlock encodePng (const Image& img, bool interlaced)
 {
+    const int w = img.getWidth(), h = img.getHeight();
+    const bool alpha = img.hasAlphaChannel();
+    const int channels = alpha ? 4 : 3;
+
+    std::vector<png_byte> pixels ((size_t) (w * h * channels));
+    {
+        Image::BitmapData bd (img, Image::BitmapData::readOnly);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+            {
+                const auto c = bd.getPixelColour (x, y);   // unpremultiplied
+                auto* p = &pixels[(size_t) ((y * w + x) * channels)];
+                p[0] = c.getRed();
+                p[1] = c.getGreen();
+                p[2] = c.getBlue();
+                if (alpha)
+                    p[3] = c.getAlpha();
+            }
+    }
+    std::vector<png_bytep> rows ((size_t) h);
+    for (int y = 0; y < h; ++y)
+        rows[(size_t) y] = &pixels[(size_t) (y * w * channels)];
+
     juce::MemoryOutputStream out;
-    juce::PNGImageFormat png;
-    png.writeImageToStream (img, out);
+    auto* png = png_create_write_struct (PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    auto* info = png_create_info_struct (png);
+    if (png == nullptr || info == nullptr || setjmp (png_jmpbuf (png)))
+    {
+        png_destroy_write_struct (&png, &info);
+        return {};
+    }
+    png_set_write_fn (png, &out,
+                      [] (png_structp p, png_bytep data, png_size_t length)
+                      { static_cast<juce::MemoryOutputStream*> (png_get_io_ptr (p))->write (data, length); },
+                      nullptr);
+    png_set_compression_level (png, 9);
+    png_set_IHDR (png, info, (png_uint_32) w, (png_uint_32) h, 8, alpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB,
+                  interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_BASE, PNG_FILTER_TYPE_BASE);
+    png_set_rows (png, info, rows.data());
+    png_write_png (png, info, PNG_TRANSFORM_IDENTITY, nullptr);
+    png_destroy_write_struct (&png, &info);
     return out.getMemoryBlock();
 }
 

@@ -76,6 +76,6 @@ Image blankArgb (int w, int h);
 // from angle a0 to a1 (radians, clockwise from twelve o'clock).
 Path arcBand (float cx, float cy, float r0, float r1, float a0, float a1, bool roundEnds);
 
-juce::MemoryBlock encodePng (const Image& img);
+juce::MemoryBlock encodePng (const Image& img, bool interlaced = false);
 
 } // namespace artgen

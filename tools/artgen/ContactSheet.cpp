@@ -59,7 +59,10 @@ Image makeContactSheet (const std::vector<std::array<Image, 3>>& images, juce::T
         sheetW = juce::jmax (sheetW, x - gap);
         rowH = juce::jmax (rowH, gh);
     }
-    const int sheetH = y + rowH + gap;
+    // the settings page's outlines, filled, on a row of their own
+    const int outlineY = y + rowH + gap;
+    const int outlineH = 160;
+    const int sheetH = outlineY + labelH + outlineH + gap;
 
     Image sheet (Image::RGB, sheetW, sheetH, true);
     Graphics g (sheet);
@@ -81,6 +84,22 @@ Image makeContactSheet (const std::vector<std::array<Image, 3>>& images, juce::T
             drawShown (g, d, img, ix, p.y + labelH);
             ix += shownSize (d, img).x + gap;
         }
+    }
+    int ox = gap;
+    for (const auto& o : allOutlines())
+    {
+        Path p;
+        p.loadPathFromData (o.data.getData(), o.data.getSize());
+        const auto area = juce::Rectangle<float> ((float) ox, (float) (outlineY + labelH), 300.0f, (float) outlineH);
+        if (font != nullptr)
+        {
+            g.setFont (juce::Font (font).withHeight (15.0f));
+            g.setColour (Colour (0xffc8ccd2));
+            g.drawText (o.name, ox, outlineY, 300, labelH - 6, juce::Justification::topLeft, false);
+        }
+        g.setColour (Colour (0xffd0d4da));
+        g.fillPath (p, p.getTransformToScaleToFit (area, true, juce::Justification::centredLeft));
+        ox += 300 + 2 * gap;
     }
     return sheet;
 }

@@ -464,6 +464,51 @@ Image drawShapeButton (const Scale& sc, int w, int h, Shape shape, bool on)
 //==============================================================================
 // Editor background (nine-slice) and the band section's panel
 
+// Letters drawn from straight strokes (a geometric logotype, no font), as
+// polylines in a box one unit high; width in units follows each letter.
+Path wordMark (const juce::String& text, float x, float y, float capHeight, float stroke)
+{
+    struct Letter { juce::juce_wchar ch; float width; std::vector<std::vector<juce::Point<float>>> lines; };
+    static const std::vector<Letter> letters {
+        { 'Z', 0.68f, { { { 0, 0 }, { 0.68f, 0 }, { 0, 1 }, { 0.68f, 1 } } } },
+        { 'M', 0.86f, { { { 0, 1 }, { 0, 0 }, { 0.43f, 0.62f }, { 0.86f, 0 }, { 0.86f, 1 } } } },
+        { 'K', 0.66f, { { { 0, 0 }, { 0, 1 } }, { { 0.66f, 0 }, { 0, 0.6f } }, { { 0.22f, 0.42f }, { 0.66f, 1 } } } },
+        { 'V', 0.76f, { { { 0, 0 }, { 0.38f, 1 }, { 0.76f, 0 } } } },
+        { 'E', 0.58f, { { { 0.58f, 0 }, { 0, 0 }, { 0, 1 }, { 0.58f, 1 } }, { { 0, 0.5f }, { 0.5f, 0.5f } } } },
+        { 'L', 0.55f, { { { 0, 0 }, { 0, 1 }, { 0.55f, 1 } } } },
+    };
+    const float tracking = 0.42f, space = 0.55f;
+    Path out;
+    float pen = x;
+    for (auto ch : text)
+    {
+        if (ch == ' ')
+        {
+            pen += space * capHeight;
+            continue;
+        }
+        for (const auto& l : letters)
+            if (l.ch == ch)
+            {
+                for (const auto& line : l.lines)
+                {
+                    Path p;
+                    for (size_t i = 0; i < line.size(); ++i)
+                    {
+                        const float px = pen + line[i].x * capHeight, py = y + line[i].y * capHeight;
+                        if (i == 0) p.startNewSubPath (px, py); else p.lineTo (px, py);
+                    }
+                    Path stroked;
+                    juce::PathStrokeType (stroke, juce::PathStrokeType::mitered, juce::PathStrokeType::square).createStrokedPath (stroked, p);
+                    out.addPath (stroked);
+                }
+                pen += (l.width + tracking) * capHeight;
+            }
+    }
+    out.setUsingNonZeroWinding (true);
+    return out;
+}
+
 // The band section's plate inside the bottom panel image, top and bottom insets.
 int plateInsetTop (const Scale& sc) { return juce::roundToInt (3.0f * sc.s); }
 int plateInsetBottom (const Scale& sc) { return juce::roundToInt (2.0f * sc.s); }
@@ -485,7 +530,7 @@ Image drawBackground (const Scale& sc, int w, int h)
     const Rect display ((float) dx, (float) dy, (float) (dr - dx), (float) (db - dy));
 
     // the control deck below the display, a shade lighter, with a lit edge
-    const float deckTop = (float) db + 7.0f * u;
+    const float deckTop = (float) db + 9.0f * u;
     g.setGradientFill (vertical (Colour (0xff22252b), deckTop, Colour (0xff1a1c21), (float) h));
     g.fillRect (Rect (0.0f, deckTop, (float) w, (float) h - deckTop));
     g.setColour (Colour (0x12ffffff));
@@ -521,6 +566,16 @@ Image drawBackground (const Scale& sc, int w, int h)
     const float secBottom = (float) (h - panelTop + panelH - plateInsetBottom (sc));
     section (Rect ((float) sc.S (8.0f), secTop, (float) (sc.S (148.0f) - sc.S (8.0f)), secBottom - secTop));
     section (Rect ((float) (w - sc.S (148.0f)), secTop, (float) (sc.S (148.0f) - sc.S (8.0f)), secBottom - secTop));
+
+    // the product's word mark, engraved into the deck left of the band selector
+    {
+        const float capH = 10.0f * u;
+        auto mark = wordMark ("ZMK VELL", (float) sc.S (24.0f), (float) (h - sc.S (202.0f)) - 0.5f * capH, capH, 1.6f * u);
+        g.setColour (Colour (0x66000000));
+        g.fillPath (mark, juce::AffineTransform::translation (0.0f, 1.0f));
+        g.setColour (Colour (0x2effffff));
+        g.fillPath (mark);
+    }
 
     // the bypass and delta pair's recess on the right of the selector row
     {

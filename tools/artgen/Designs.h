@@ -36,9 +36,23 @@ float knobFrameAngle (int frame);
 // the order of allDesigns()); `font` draws its labels and may be invalid.
 Image makeContactSheet (const std::vector<std::array<Image, 3>>& images, juce::Typeface::Ptr font);
 
+// A vector outline compiled into the program as path data (JUCE's path
+// serialisation): resources/paths/<name>.bin.
+struct Outline
+{
+    const char* name;
+    juce::MemoryBlock data;
+};
+
+// The mouse picture and the logo of the settings page.
+std::vector<Outline> allOutlines();
+
 // Mock-ups of the editor's face at 100, 125 and 150 % built from the images,
 // for judging the skin as a whole.
 std::array<Image, 3> makeMockups (const std::vector<std::array<Image, 3>>& images, juce::Typeface::Ptr regular,
                                   juce::Typeface::Ptr bold);
+
+std::array<Image, 2> makeStretchedMockups (const std::vector<std::array<Image, 3>>& images, juce::Typeface::Ptr regular,
+                                           juce::Typeface::Ptr bold);
 
 } // namespace artgen

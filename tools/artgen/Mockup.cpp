@@ -167,18 +167,38 @@ void drawDisplay (Graphics& g, const Face& f, juce::Rectangle<int> d)
     g.drawImageAt (markerA, d.getX() + d.getWidth() / 2 + off[f.si][0], (int) mid - size / 2 + off[f.si][1]);
 }
 
-Image drawFace (const std::vector<std::array<Image, 3>>& images, int si, juce::Typeface::Ptr regular, juce::Typeface::Ptr bold)
+// The nine-slice drawing of the editor's background, as the editor does it.
+void nineSlice (Graphics& g, const Image& im, juce::Rectangle<int> r, int L, int T, int R, int B)
+{
+    const int W = im.getWidth(), H = im.getHeight();
+    const int xs[4] = { 0, L, W - R, W }, ys[4] = { 0, T, H - B, H };
+    const int xd[4] = { r.getX(), r.getX() + L, r.getRight() - R, r.getRight() };
+    const int yd[4] = { r.getY(), r.getY() + T, r.getBottom() - B, r.getBottom() };
+    g.setOpacity (1.0f);
+    for (int j = 0; j < 3; ++j)
+        for (int i = 0; i < 3; ++i)
+            if (xd[i + 1] > xd[i] && yd[j + 1] > yd[j])
+                g.drawImage (im, xd[i], yd[j], xd[i + 1] - xd[i], yd[j + 1] - yd[j], xs[i], ys[j], xs[i + 1] - xs[i], ys[j + 1] - ys[j]);
+}
+
+Image drawFace (const std::vector<std::array<Image, 3>>& images, int si, juce::Typeface::Ptr regular, juce::Typeface::Ptr bold,
+                int width = 0, int height = 0, bool displayHidden = false)
 {
     Face f { images, si, Scale { scales[si] }, regular, bold };
     const int tb[3] = { 28, 35, 42 };
     const int T = tb[si];
     const auto& bg = f.img ("background");
-    const int W = bg.getWidth(), H = bg.getHeight() + T;
+    const int W = width > 0 ? width : bg.getWidth(), H = height > 0 ? height : bg.getHeight() + T;
 
     Image face (Image::RGB, W, H, true);
     Graphics g (face);
     g.fillAll (juce::Colours::black);
-    g.drawImageAt (bg, 0, T);   // the default size: the nine-slice reproduces the image
+    {
+        Graphics::ScopedSaveState save (g);
+        g.reduceClipRegion (0, T, W, H - T);
+        const float s = f.sc.s;
+        nineSlice (g, bg, { 0, T, W, H - T }, (int) (300.5f * s), (int) (80.5f * s), (int) (300.5f * s), (int) (320.5f * s));
+    }
     const auto& panel = f.img ("bottomPanel");
     const int panelTop[3] = { 150, 186, 223 };
     g.drawImageAt (panel, (W - panel.getWidth()) / 2, H - panelTop[si]);
@@ -186,7 +206,8 @@ Image drawFace (const std::vector<std::array<Image, 3>>& images, int si, juce::T
     auto S = [&] (float c) { return f.S (c); };
     const int x0 = (W - S (454)) / 2;
 
-    drawDisplay (g, f, { S (10), T + S (10), W - S (21), H - S (276) });
+    if (! displayHidden)
+        drawDisplay (g, f, { S (10), T + S (10), W - S (21), H - S (276) });
 
     // the band selector row
     const char* numerals[] = { "I", "II", "III", "IV" };
@@ -244,6 +265,19 @@ Image drawFace (const std::vector<std::array<Image, 3>>& images, int si, juce::T
     f.toggle (g, "buttonOn", "buttonOff", false, { W - S (139), row, S (55), S (26) }, "EQ GAIN", 13.0f, (int) (2 * f.sc.s), (int) (5.5f * f.sc.s));
     f.knobSlider (g, "knobSmall", { W - S (136), H - S (89), S (50), S (74) }, S (50), S (50), S (54), 1.0f, "100 %", "DRY MIX");
     f.knobSlider (g, "knobSmall", { W - S (73), H - S (115), S (50), S (74) }, S (49), S (49), S (54), 0.5f, "0.0 dB", "OUT GAIN");
+
+    if (! displayHidden)
+    {
+        // the resize corner's mark
+        const float s = f.sc.s, w = (float) W, h = (float) (H - T);
+        Graphics::ScopedSaveState save (g);
+        g.setOrigin (0, T);
+        g.setColour (Colour (0xff414141));
+        g.fillRect (w - 16 * s, h - 19 * s, 8 * s, 8 * s);
+        g.fillRect (w - 18 * s, h - 21 * s, 7 * s, 7 * s);
+        g.setColour (Colour (0xff232323));
+        g.drawRect (juce::Rectangle<float> (w - 18 * s, h - 21 * s, 7 * s, 7 * s), s);
+    }
     return face;
 }
 } // namespace
@@ -251,6 +285,13 @@ Image drawFace (const std::vector<std::array<Image, 3>>& images, int si, juce::T
 std::array<Image, 3> makeMockups (const std::vector<std::array<Image, 3>>& images, juce::Typeface::Ptr regular, juce::Typeface::Ptr bold)
 {
     return { drawFace (images, 0, regular, bold), drawFace (images, 1, regular, bold), drawFace (images, 2, regular, bold) };
+}
+
+std::array<Image, 2> makeStretchedMockups (const std::vector<std::array<Image, 3>>& images, juce::Typeface::Ptr regular,
+                                           juce::Typeface::Ptr bold)
+{
+    // a large window at 125 % and the compact editor (display hidden) at 100 %
+    return { drawFace (images, 1, regular, bold, 1500, 900), drawFace (images, 0, regular, bold, 830, 264, true) };
 }
 
 } // namespace artgen
