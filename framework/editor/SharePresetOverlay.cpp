@@ -58,8 +58,7 @@ void SharePresetOverlay::resized()
     const int w = getWidth(), h = getHeight();
 
     codeField.setScrollBarThickness (truncated (8.5 * s));
-    // Text set from now on; the code already in the field keeps its font.
-    codeField.setFont (getCustomFont (13.0f * s));
+    codeField.applyFontToAllText (getCustomFont (13.0f * s));
 
     const int buttonWidth = (w - truncated (45.5 * s)) / 2;
     const int buttonY = h - truncated (41.5 * s);

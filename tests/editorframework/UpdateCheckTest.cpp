@@ -3,6 +3,7 @@
 // our own on 127.0.0.1.
 #include "framework/editor/UpdateChecker.h"
 #include "framework/processor/GlobalSettings.h"
+#include "tests/framework/DataFolderFixture.h"
 #include "tests/support/LocalHttpServer.h"
 #include "tests/support/MessagePump.h"
 
@@ -114,11 +115,13 @@ TEST (UpdateCheckSchedule, TheAutomaticCheckAsksAtMostOnceADay)
 }
 
 //==============================================================================
-class UpdateCheckerTest : public ::testing::Test
+// Each check in a settings folder of its own: ctest runs tests side by side.
+class UpdateCheckerTest : public DataFolderFixture
 {
 protected:
     void SetUp() override
     {
+        DataFolderFixture::SetUp();
         // JUCE's network code sends every request through a proxy when this
         // is set, the local ones included.
         ::unsetenv ("http_proxy");
@@ -129,6 +132,7 @@ protected:
     {
         ::unsetenv ("QUELLWOOD_LABS_UPDATE_URL");
         EXPECT_TRUE (AsyncUrl::waitForAllFetches (15000));
+        DataFolderFixture::TearDown();
     }
 
     static void store (const juce::String& version, const juce::String& time, const juce::String& attempt)
