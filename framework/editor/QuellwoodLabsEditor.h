@@ -194,6 +194,7 @@ public:
         page's button always asks. */
     void startUpdateCheck (bool automatic = false);
     void compareWithLatestVersion();
+    bool isUpdateAvailable() const noexcept { return updateAvailable; }
 
     EditorServices& getServices() noexcept { return *services; }
     QuellwoodLabsAudioProcessor& getLabsProcessor() noexcept { return labsProcessor; }

@@ -26,12 +26,28 @@ TEST (DisplayPictures, WritesOneAtEachScale)
             scene.tick();
         }
 
-        const auto image = scene.paint();
-        juce::File file = juce::File (folder).getChildFile ("display" + juce::String ((int) std::lround (c.scale * 100)) + ".png");
-        file.deleteFile();
-        juce::FileOutputStream out (file);
-        ASSERT_TRUE (out.openedOk());
-        juce::PNGImageFormat().writeImageToStream (image, out);
+        auto write = [&] (const char* stem)
+        {
+            const auto image = scene.paint();
+            auto file = juce::File (folder).getChildFile (stem + juce::String ((int) std::lround (c.scale * 100)) + ".png");
+            file.deleteFile();
+            juce::FileOutputStream out (file);
+            ASSERT_TRUE (out.openedOk());
+            juce::PNGImageFormat().writeImageToStream (image, out);
+        };
+
+        write ("display");
+
+        // The wider ranges, and a rubber band half way through its drag.
+        auto& d = *scene.display;
+        d.setRanges (1, 1);
+        const juce::Point<float> from (d.plotArea.getX() + d.plotArea.getWidth() * 0.45f, d.plotArea.getY() + 10.0f * c.scale);
+        const juce::Point<float> to (d.plotArea.getX() + d.plotArea.getWidth() * 0.8f, d.plotArea.getCentreY());
+        d.mouseDown (mouseEvent (d, from, juce::ModifierKeys::leftButtonModifier, from));
+        d.mouseDrag (mouseEvent (d, to, juce::ModifierKeys::leftButtonModifier, from, 1, true));
+        scene.mirrorParameters();
+        scene.tick();
+        write ("displayDrag");
     }
 }
 
