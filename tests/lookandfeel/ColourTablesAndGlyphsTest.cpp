@@ -107,7 +107,7 @@ TEST (SettingsGlyphs, MarkerIsABlueDiscWithAWhiteMark)
 TEST (SettingsGlyphs, MousePictureBetweenItsLabels)
 {
     MouseToggleButton button;
-    button.mouseOutline = createMouseOutlinePath();
+    button.mouseOutline = loadMouseOutline();
     button.setBounds (0, 0, 192, 56);
 
     const auto outline = button.mouseOutline.getBounds();
