@@ -490,6 +490,7 @@ int QuellwoodLabsAudioProcessor::sweepPendingChanges()
 {
     auto& m = getManager();
     int passes = 0;
+    sweeping = true;
 
     // Parameters changed by parameterChanged itself (a range that follows
     // another parameter) are applied by the next pass; three passes at most,
@@ -513,6 +514,8 @@ int QuellwoodLabsAudioProcessor::sweepPendingChanges()
         ++passes;
     }
 
+    sweeping = false;
+    pendingChangesApplied();
     return passes;
 }
 

@@ -250,12 +250,21 @@ protected:
         nothing when the callback lock is busy (the next block sweeps). */
     bool trySweepPendingChanges();
 
+    /** Called at the end of every sweep, still under the callback lock: a
+        product that gathers work over the parameterChanged calls of a sweep
+        (one estimate after many filter designs) finishes it here. */
+    virtual void pendingChangesApplied() {}
+
+    /** True while a sweep hands parameters to parameterChanged. */
+    bool isSweeping() const noexcept { return sweeping; }
+
     ParamFrontEnd frontEnd;
     GlobalParamList globalParamList { numGlobalSettings };
     std::atomic<double> currentSampleRate { 44100.0 };
     std::atomic<bool> blockSeen { false };
     int sampleCounter = 0;
     std::atomic<bool> alwaysHighestQuality { false };
+    bool sweeping = false; // only touched with the callback lock held
 
 private:
     class VendorAccess;
