@@ -87,10 +87,12 @@ set_source_files_properties(${VELL_FRAMEWORK_SOURCES} ${VELL_PROCESSOR_SOURCES} 
 
 target_include_directories(ZMKVell PUBLIC ${CMAKE_SOURCE_DIR})
 
-# Documents, images and fonts compiled into the program, reached through
-# VellResources.h: resources/images/<stem><scale>.png is VellResources::<stem><scale>_png.
+# Documents, images, vector outlines and fonts compiled into the program, reached through
+# VellResources.h: resources/images/<stem><scale>.png is VellResources::<stem><scale>_png,
+# resources/paths/<name>.bin (juce::Path data) VellResources::<name>_bin.
 file(GLOB VELL_RESOURCE_FILES CONFIGURE_DEPENDS
     ${CMAKE_SOURCE_DIR}/resources/images/*.png
+    ${CMAKE_SOURCE_DIR}/resources/paths/*.bin
     ${CMAKE_SOURCE_DIR}/resources/fonts/*.ttf
     ${CMAKE_SOURCE_DIR}/resources/fonts/*.otf
     ${CMAKE_SOURCE_DIR}/resources/help/*.xml)
@@ -109,6 +111,20 @@ target_compile_definitions(ZMKVell
         JUCE_STRICT_REFCOUNTEDPOINTER=1
         # Debian's JUCE ignores the LV2URI argument above; the wrapper reads this.
         JucePlugin_LV2URI="https://quellwoodlabs.example/plugins/zmk-vell")
+
+# The maker's addresses the window opens; an empty one is not offered. The
+# product page is also what the update check asks, over plain HTTP (JUCE is
+# built without curl and speaks no TLS), so it must be an http:// address.
+set(VELL_PRODUCT_PAGE_URL "http://quellwoodlabs.example/zmk-vell" CACHE STRING "Product page and update-check address (http://)")
+set(VELL_MANUAL_URL "https://quellwoodlabs.example/zmk-vell/manual" CACHE STRING "Online manual")
+set(VELL_BUG_REPORT_URL "https://quellwoodlabs.example/support/bug-report" CACHE STRING "Bug-report form")
+set(VELL_VIDEO_TUTORIAL_URL "https://quellwoodlabs.example/zmk-vell/video" CACHE STRING "Video tutorial")
+set(VELL_FACEBOOK_URL "https://quellwoodlabs.example/social/facebook" CACHE STRING "The maker's Facebook page")
+set(VELL_TWITTER_URL "https://quellwoodlabs.example/social/twitter" CACHE STRING "The maker's Twitter page")
+set(VELL_SUPPORT_MAIL "support@quellwoodlabs.example" CACHE STRING "Support mailbox (bare address)")
+foreach(_link PRODUCT_PAGE_URL MANUAL_URL BUG_REPORT_URL VIDEO_TUTORIAL_URL FACEBOOK_URL TWITTER_URL SUPPORT_MAIL)
+    target_compile_definitions(ZMKVell PRIVATE VELL_${_link}="${VELL_${_link}}")
+endforeach()
 
 target_link_libraries(ZMKVell
     PRIVATE

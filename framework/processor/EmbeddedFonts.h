@@ -2,28 +2,50 @@
 
 #include <juce_graphics/juce_graphics.h>
 
-/** The process-wide holder of the two embedded typefaces (regular and
-    semibold), created on first use under the typeface lock. The last plug-in
-    instance of the process releases it; the next use creates it again. */
+#include <atomic>
+
+/** The process-wide holder of the two Open Sans typefaces compiled into the
+    program (Regular and Semibold), shared by every plug-in instance of the
+    process. It is built on first use under the font lock; the last plug-in
+    instance releases it and a later use builds a fresh one.
+
+    Text is drawn through getCustomFont and getCustomBoldFont
+    (lookandfeel/Fonts.h), which fall back to JUCE's default font in the one
+    case where no holder can be had. */
 class EmbeddedFonts
 {
 public:
-    /** The holder, created under the typeface lock when there is none. */
-    static EmbeddedFonts& getInstance();
+    /** The holder, built on first call. Null only to a call made from inside
+        the holder's own construction on the same thread. */
+    static EmbeddedFonts* getInstance();
 
-    /** Under the typeface lock: takes the holder out of its global, releases
-        both typefaces and deletes it. Does nothing when there is none. */
-    static void releaseInstance();
+    /** Under the font lock: unpublishes the holder, releases the Semibold and
+        then the Regular face, and frees it. Fonts made earlier keep their own
+        references to the faces. Does nothing when there is no holder. */
+    static void deleteInstance();
 
     static bool hasInstance();
 
-    juce::Typeface::Ptr getRegularTypeface() const { return regular; }
-    juce::Typeface::Ptr getSemiboldTypeface() const { return semibold; }
+    /** How many holders this process has built so far (tests follow the
+        holder's life with it; an address may be reused). */
+    static int getCreationCount();
+
+    /** A typeface from font-file bytes. When the bytes do not make a usable
+        face (FreeType then hands back a face with no name and no glyphs, and
+        every text drawn with it would silently vanish) the default
+        sans-serif face of the system is returned instead. probeText is a
+        text the font is known to have glyphs for. */
+    static juce::Typeface::Ptr loadTypeface (const void* data, size_t size, const juce::String& probeText);
+
+    /** True when the face has a name and draws the probe text with some width. */
+    static bool isUsable (const juce::Typeface::Ptr& face, const juce::String& probeText);
+
+    juce::Typeface::Ptr regularTypeface, semiboldTypeface;
 
 private:
-    EmbeddedFonts() = default;
+    EmbeddedFonts();
 
-    juce::Typeface::Ptr regular, semibold;
+    static std::atomic<EmbeddedFonts*> instance;
 
     JUCE_DECLARE_NON_COPYABLE (EmbeddedFonts)
 };

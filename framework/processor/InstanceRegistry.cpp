@@ -83,6 +83,16 @@ int InstanceRegistry::size() const
     return (int) instances.size();
 }
 
+bool InstanceRegistry::isNameInUse (const juce::String& name) const
+{
+    const juce::ScopedLock sl (lock);
+    for (auto* entry : instances)
+        if (entry->instanceName == name)
+            return true;
+
+    return false;
+}
+
 bool InstanceRegistry::isTakenByOther (const InstanceEntry& entry, const juce::String& name) const
 {
     for (auto* other : instances)

@@ -68,6 +68,10 @@ public:
     bool contains (const InstanceEntry& entry) const;
     int size() const;
 
+    /** True when a live instance (any, the asking one included) holds
+        exactly this name: the rename dialog's test. */
+    bool isNameInUse (const juce::String& name) const;
+
     const juce::CriticalSection& getLock() const noexcept { return lock; }
 
 private:

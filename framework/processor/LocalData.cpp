@@ -36,7 +36,24 @@ namespace
     {
         const auto redirected = juce::SystemStats::getEnvironmentVariable ("QUELLWOOD_LABS_DATA_DIR", {});
         if (redirected.isNotEmpty())
-            return juce::File::getCurrentWorkingDirectory().getChildFile (redirected);
+        {
+            if (juce::File::isAbsolutePath (redirected))
+                return juce::File (redirected);
+
+            // A relative folder is taken from the working directory the
+            // first time it is seen, not every time: hosts and file dialogs
+            // change the working directory while the plug-in runs.
+            static std::mutex lock;
+            static juce::String given;
+            static juce::File resolved;
+            const std::lock_guard<std::mutex> guard (lock);
+            if (redirected != given)
+            {
+                given = redirected;
+                resolved = juce::File::getCurrentWorkingDirectory().getChildFile (redirected);
+            }
+            return resolved;
+        }
 
         return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory).getChildFile ("Quellwood Labs");
     }
@@ -48,7 +65,8 @@ namespace
         if (text.containsIgnoreCase ("<!DOCTYPE") || text.containsIgnoreCase ("<!ENTITY"))
             return {};
 
-        if (StateChunk::scanMarkup (text, maxConfigDepth).deepest > maxConfigDepth)
+        if (StateChunk::scanMarkup (text, maxConfigDepth).deepest > maxConfigDepth
+            || StateChunk::hasInstructionAfterDeclaration (text))
             return {};
 
         return juce::parseXML (text);

@@ -158,7 +158,7 @@ QuellwoodLabsAudioProcessor::~QuellwoodLabsAudioProcessor()
     // meanwhile starts using what is being freed.
     instance.getRegistry().remove (instance, []
     {
-        EmbeddedFonts::releaseInstance();
+        EmbeddedFonts::deleteInstance();
         GlobalSettings::getShared().releaseDocument();
     });
 }

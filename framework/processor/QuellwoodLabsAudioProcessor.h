@@ -301,6 +301,10 @@ private:
     class VendorAccess;
     friend class VendorAccess;
 
+    // The editor's refresh sweeps pending changes the way every non-audio
+    // caller does, without the host update applyPendingParameterChanges adds.
+    friend class QuellwoodLabsEditor;
+
     void buildGlobalSettings();
     void readProductSettings (bool writeDefaults);
     void applyUserPresets();

@@ -164,6 +164,20 @@ void write (const juce::XmlElement& root, juce::MemoryBlock& dest)
         bytes[4 + i] = (juce::uint8) (length >> (8 * i));
 }
 
+bool hasInstructionAfterDeclaration (const juce::String& text)
+{
+    auto body = text.trimStart();
+    if (body.startsWith ("<?"))
+    {
+        const int end = body.indexOf ("?>");
+        if (end < 0)
+            return true;
+        body = body.substring (end + 2);
+    }
+
+    return body.contains ("<?");
+}
+
 MarkupShape scanMarkup (const juce::String& text, int limit)
 {
     MarkupShape shape;
@@ -268,13 +282,19 @@ std::unique_ptr<juce::XmlElement> read (const void* data, int sizeInBytes, const
     if (textLength == 0 || ! juce::CharPointer_UTF8::isValidString (text, (int) textLength))
         return {};
 
-    const auto xml = juce::String::fromUTF8 (text, (int) textLength);
+    return readText (juce::String::fromUTF8 (text, (int) textLength), rootTag, numParams);
+}
 
+std::unique_ptr<juce::XmlElement> readText (const juce::String& xml, const juce::String& rootTag, int numParams)
+{
     // We never write declarations, comments or CDATA; refusing them keeps
     // document type definitions and their entities away from the parser.
     // The parser takes a text cut short for a complete one, and recurses
     // once per level, so both are checked before it runs.
     if (xml.contains ("<!"))
+        return {};
+
+    if (hasInstructionAfterDeclaration (xml))
         return {};
 
     // Every attribute name becomes a process-wide identifier, and looking one

@@ -44,6 +44,12 @@ namespace StateChunk
         block is cut to it; the text ends early at a 0 byte. */
     std::unique_ptr<juce::XmlElement> read (const void* data, int sizeInBytes, const juce::String& rootTag, int numParams);
 
+    /** The same checks on a text that is already decoded (a pasted state
+        code): null for markup we never write, a text cut short or not
+        parsing, nesting or attribute counts beyond the limits, or a root not
+        named rootTag (any case). */
+    std::unique_ptr<juce::XmlElement> readText (const juce::String& xml, const juce::String& rootTag, int numParams);
+
     /** What a scan of an XML text finds without parsing it: upper bounds of
         its element nesting (counting stops beyond the limit) and of the
         attributes of one element, and whether every element opened is closed
@@ -56,6 +62,14 @@ namespace StateChunk
     };
 
     MarkupShape scanMarkup (const juce::String& text, int limit);
+
+    /** True when a text has a processing instruction ("<?") anywhere but as
+        one declaration at its start. JUCE's parser never returns from an
+        instruction inside an element followed by text (it skips the
+        instruction, finds text, steps back before the instruction to read
+        it and skips it again), so every reader of outside XML refuses them;
+        we write none. */
+    bool hasInstructionAfterDeclaration (const juce::String& text);
 
     //==============================================================================
     /** Writes the live values, "logical", "presets", "A", "B" and "undo"

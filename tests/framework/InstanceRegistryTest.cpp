@@ -160,11 +160,11 @@ TEST (InstanceNames, LastInstanceLeavingFreesTheSharedFonts)
     registry.add (first);
     registry.add (second);
 
-    auto* fonts = &EmbeddedFonts::getInstance();
-    EXPECT_EQ (fonts, &EmbeddedFonts::getInstance());
+    auto* fonts = EmbeddedFonts::getInstance();
+    EXPECT_EQ (fonts, EmbeddedFonts::getInstance());
 
     int released = 0;
-    const auto releaseShared = [&] { ++released; EmbeddedFonts::releaseInstance(); };
+    const auto releaseShared = [&] { ++released; EmbeddedFonts::deleteInstance(); };
 
     registry.remove (first, releaseShared);
     EXPECT_EQ (released, 0);
@@ -177,5 +177,5 @@ TEST (InstanceNames, LastInstanceLeavingFreesTheSharedFonts)
 
     EmbeddedFonts::getInstance(); // the next use builds it again
     EXPECT_TRUE (EmbeddedFonts::hasInstance());
-    EmbeddedFonts::releaseInstance();
+    EmbeddedFonts::deleteInstance();
 }

@@ -1,0 +1,187 @@
+#pragma once
+
+// A small HTTP server on 127.0.0.1 for tests of the network code: it answers
+// each connection with what the test scripted and records the request lines.
+// Unset http_proxy in tests that use it (the client would send every request
+// to the proxy).
+
+#include <juce_core/juce_core.h>
+
+#include <atomic>
+#include <csignal>
+#include <functional>
+#include <memory>
+
+class LocalHttpServer : private juce::Thread
+{
+public:
+    /** What one connection gets. */
+    struct Reply
+    {
+        enum class Kind
+        {
+            answer,   // send bytes, then close
+            stall,    // read the request, then keep the connection open without answering
+            close     // close at once without reading
+        };
+
+        Kind kind = Kind::answer;
+        std::string bytes;
+
+        /** Sent in pieces with this pause between them (0: at once). */
+        int pieceDelayMs = 0;
+        size_t pieceSize = 0;
+
+        static Reply http (int status, const std::string& body, const std::string& extraHeaders = {})
+        {
+            Reply r;
+            r.bytes = "HTTP/1.1 " + std::to_string (status) + " Status\r\nContent-Type: text/html\r\n"
+                      "Content-Length: " + std::to_string (body.size()) + "\r\n" + extraHeaders
+                      + "Connection: close\r\n\r\n" + body;
+            return r;
+        }
+
+        static Reply raw (const std::string& bytes)
+        {
+            Reply r;
+            r.bytes = bytes;
+            return r;
+        }
+
+        static Reply stalled()
+        {
+            Reply r;
+            r.kind = Kind::stall;
+            return r;
+        }
+    };
+
+    /** The script: called for each connection with its request line. */
+    using Script = std::function<Reply (const juce::String& requestLine)>;
+
+    explicit LocalHttpServer (Script s) : juce::Thread ("test http server"), script (std::move (s))
+    {
+        // A client that gives up mid-answer must not end the test program.
+        std::signal (SIGPIPE, SIG_IGN);
+
+        if (listener.createListener (0, "127.0.0.1"))
+            startThread();
+    }
+
+    ~LocalHttpServer() override
+    {
+        stopping = true;
+        signalThreadShouldExit();
+        listener.close();
+        stopThread (-1);
+    }
+
+    bool isListening() const          { return listener.getBoundPort() > 0; }
+    int getPort() const               { return listener.getBoundPort(); }
+    juce::String address (const juce::String& path = "/") const
+    {
+        return "http://127.0.0.1:" + juce::String (getPort()) + path;
+    }
+
+    juce::StringArray getRequests() const
+    {
+        const juce::ScopedLock sl (lock);
+        return requests;
+    }
+
+    int getNumConnections() const     { return connections.load(); }
+
+    /** A port on 127.0.0.1 where nothing listens (connections are refused). */
+    static int findClosedPort()
+    {
+        juce::StreamingSocket s;
+        s.createListener (0, "127.0.0.1");
+        const int port = s.getBoundPort();
+        s.close();
+        return port;
+    }
+
+private:
+    void run() override
+    {
+        while (! threadShouldExit() && ! stopping)
+        {
+            std::unique_ptr<juce::StreamingSocket> client (listener.waitForNextConnection());
+
+            if (client == nullptr)
+                return;
+
+            ++connections;
+            serve (*client);
+        }
+    }
+
+    void serve (juce::StreamingSocket& client)
+    {
+        // The request: everything up to the blank line.
+        std::string request;
+        char c = 0;
+
+        while (request.find ("\r\n\r\n") == std::string::npos && request.size() < 65536 && ! stopping)
+        {
+            const int ready = client.waitUntilReady (true, 50);
+
+            if (ready < 0)
+                return;
+
+            if (ready == 0)
+                continue;
+
+            if (client.read (&c, 1, true) != 1)
+                break;
+
+            request += c;
+        }
+
+        const auto requestLine = juce::String (request.substr (0, request.find ("\r\n")));
+        {
+            const juce::ScopedLock sl (lock);
+            requests.add (requestLine);
+        }
+
+        const auto reply = script (requestLine);
+
+        if (reply.kind == Reply::Kind::stall)
+        {
+            while (! stopping)
+                juce::Thread::sleep (10);
+
+            return;
+        }
+
+        if (reply.kind == Reply::Kind::close)
+            return;
+
+        const size_t piece = reply.pieceSize > 0 ? reply.pieceSize : reply.bytes.size();
+
+        for (size_t pos = 0; pos < reply.bytes.size() && ! stopping; pos += piece)
+        {
+            const auto n = std::min (piece, reply.bytes.size() - pos);
+
+            for (size_t done = 0; done < n;)
+            {
+                const int w = client.write (reply.bytes.data() + pos + done, (int) (n - done));
+
+                if (w <= 0)
+                    return;
+
+                done += (size_t) w;
+            }
+
+            if (reply.pieceDelayMs > 0)
+                juce::Thread::sleep (reply.pieceDelayMs);
+        }
+    }
+
+    juce::StreamingSocket listener;
+    Script script;
+    std::atomic<bool> stopping { false };
+    std::atomic<int> connections { 0 };
+    juce::CriticalSection lock;
+    juce::StringArray requests;
+};
