@@ -214,6 +214,9 @@ public:
 
     double getCurrentSampleRate() const noexcept    { return currentSampleRate.load(); }
     bool isAlwaysHighestQuality() const noexcept    { return alwaysHighestQuality.load(); }
+
+    /** The settings page's "Highest quality rendering" (the page also stores it). */
+    void setAlwaysHighestQuality (bool on) noexcept { alwaysHighestQuality = on; }
     bool isBlockSeen() const noexcept               { return blockSeen.load(); }
 
     /** Set by prepareToPlay when an editor is open; the editor clears it. */
