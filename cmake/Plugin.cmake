@@ -99,7 +99,8 @@ file(GLOB VELL_RESOURCE_FILES CONFIGURE_DEPENDS
 juce_add_binary_data(VellResources
     NAMESPACE VellResources
     HEADER_NAME VellResources.h
-    SOURCES ${CMAKE_SOURCE_DIR}/resources/FactoryPresets.xml ${VELL_RESOURCE_FILES})
+    SOURCES ${CMAKE_SOURCE_DIR}/resources/FactoryPresets.xml ${CMAKE_SOURCE_DIR}/docs/manual/manual.pdf
+            ${VELL_RESOURCE_FILES})
 
 target_compile_definitions(ZMKVell
     PUBLIC

@@ -23,10 +23,25 @@ void EngineVariant<Channels>::prepare (double sampleRate)
         sampleRate = initialSampleRate;
     settings.sampleRate = sampleRate;
 
+    prepareOversampledParts();
+
+    // The analyser and its detector view run at the host rate.
+    analyser.prepare (sampleRate);
+    analyserWeighting.prepare (sampleRate);
+
+    for (auto& s : saturators)
+        s.prepare (sampleRate);
+}
+
+template <int Channels>
+void EngineVariant<Channels>::prepareOversampledParts()
+{
+    const double sampleRate = settings.sampleRate;
+
     // The host is always told the latency of the "Precise" chain, so a change
     // of quality never changes the reported latency.
     oversampler.choose (2, sampleRate);
-    reportedOversamplerLatency = static_cast<uint32_t> (oversampler.latencySamples());
+    storeShared (reportedOversamplerLatency, static_cast<uint32_t> (oversampler.latencySamples()));
 
     const int32_t quality = settings.quality;
     if (quality != 1 && quality != 2)
@@ -43,16 +58,11 @@ void EngineVariant<Channels>::prepare (double sampleRate)
     dryDelay.reserve (reportedOversamplerLatency);
     dryDelay.setLength (chainLatency);
 
-    // The analyser and its detector view run at the host rate; the solo filter
-    // curve added to its spectrum is evaluated at the rate the bands run at.
-    analyser.prepare (sampleRate);
+    // The solo filter curve added to the analyser's spectrum is evaluated at
+    // the rate the bands run at.
     const auto& displayFrequencies = analyser.getDisplayFrequencies();
     setFrequencyGrid (displayPointGrid, displayFrequencies.data(), static_cast<int> (displayFrequencies.size()),
                       oversampledRate());
-    analyserWeighting.prepare (sampleRate);
-
-    for (auto& s : saturators)
-        s.prepare (sampleRate);
 
     for (auto& g : grids)
         g.curveChanged = g.thresholdCurveChanged = 1;
@@ -258,6 +268,19 @@ void DspEngine::prepare (double sampleRate)
     alignLatencies();
 }
 
+void DspEngine::setQuality (int32_t quality)
+{
+    stereoEngine.settings.quality = quality;
+    monoEngine.settings.quality = quality;
+
+    // What runs at the host rate (the analysers with their frames and
+    // windows, the analyser's weighting, the saturators) does not depend on
+    // the quality and is left as it is.
+    stereoEngine.prepareOversampledParts();
+    monoEngine.prepareOversampledParts();
+    alignLatencies();
+}
+
 void DspEngine::reset() noexcept
 {
     stereoEngine.reset();
@@ -298,8 +321,9 @@ void DspEngine::evaluateThresholdCurve (std::vector<double>& out)
 
 uint32_t DspEngine::latencySamples() const noexcept
 {
-    return monoVariantInUse() ? monoEngine.reportedOversamplerLatency
-                              : stereoEngine.reportedOversamplerLatency;
+    // Also read by the host's tail-length query on its own thread.
+    return monoVariantInUse() ? loadShared (monoEngine.reportedOversamplerLatency)
+                              : loadShared (stereoEngine.reportedOversamplerLatency);
 }
 
 void DspEngine::processMonoBus (MonoChunk& main, const MonoChunk& sideChain, bool hostBypass,

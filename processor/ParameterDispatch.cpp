@@ -145,7 +145,8 @@ void QuellwoodLabsTemplateAudioProcessor::parameterChanged (int index)
         case paramChannels:
         {
             const int mode = juce::jlimit (0, 6, take (paramChannels).getProcessingInt());
-            engine.channelMode = mode;
+            // The host's latency and tail queries read the mode on their own threads.
+            vell::storeShared (engine.channelMode, static_cast<int32_t> (mode));
             engine.stereoEngine.chain.stereoLinked = mode == vell::channelModeStereo ? 1 : 0;
             break;
         }
@@ -304,9 +305,12 @@ void QuellwoodLabsTemplateAudioProcessor::applyQuality()
     if (quality == inUse.quality)
         return;
 
-    engine.stereoEngine.settings.quality = quality;
-    engine.monoEngine.settings.quality = quality;
-    engine.prepare (getCurrentSampleRate());
+    // Only what depends on the quality is prepared again: the analysers and
+    // everything else at the host rate stay as the last prepare left them.
+    // The reset starts the auto gain from its estimate, so one still due
+    // from earlier in this sweep is made first.
+    settleAutoGain();
+    engine.setQuality (quality);
     engine.reset();
 
     // Every rate-dependent design is redone at the new oversampling factor,
@@ -353,6 +357,17 @@ void QuellwoodLabsTemplateAudioProcessor::reportLatency()
 
 void QuellwoodLabsTemplateAudioProcessor::estimateAutoGain() noexcept
 {
+    autoGainDue = true;
+    if (! isSweeping())
+        settleAutoGain();
+}
+
+void QuellwoodLabsTemplateAudioProcessor::settleAutoGain() noexcept
+{
+    if (! autoGainDue)
+        return;
+
+    autoGainDue = false;
     vell::estimateAutoGain (engine.stereoEngine.chain);
     vell::estimateAutoGain (engine.monoEngine.chain);
 }

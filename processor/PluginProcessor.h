@@ -115,8 +115,15 @@ private:
     void applySideChainMode() noexcept;
     void reportLatency();
 
-    /** The auto-gain estimate of both variants from their current filters. */
+    /** The auto-gain estimate of both variants from their current filters.
+        Within a sweep it is only marked due and made once at the sweep's end
+        (a restore or a Quality change designs many filters in a row, and the
+        estimate is the dearest step of each design); outside one, at once. */
     void estimateAutoGain() noexcept;
+    void settleAutoGain() noexcept;
+    void pendingChangesApplied() override { settleAutoGain(); }
+
+    bool autoGainDue = false;
 
     // Construction
     void installHostOrder();

@@ -5,18 +5,18 @@
 
 #include <functional>
 
-/** One editor's update check: asks the product page in the background (its
-    own AsyncUrl, so the editor never waits), stores an answer in the shared
-    settings and turns the stored version into updateAvailable and
-    latestVersion.
+/** The editor's update check, on the editor's own background fetcher: asks
+    the product page, and turns its reply into a stored answer.
 
-    Every check ends with onFinished, answered or failed (no page, an error
-    status, a timeout, a reply without a well-formed version), so a "Searching"
-    status always ends; a failure never stores anything. Deleting the checker
-    (the editor closing) cancels a running fetch: nothing is reported after.
+    The editor starts it, hands it the fetcher's text when one arrives
+    (takeReply) and ends the check itself on the fetcher's failure; every
+    start that does not ask and is not a check already running is a check
+    that failed at once, so a "Searching" status always ends. Deleting the
+    fetcher (the editor closing) cancels a running fetch: nothing is reported
+    after that.
 
     Message thread only. */
-class UpdateChecker : private AsyncUrl::Listener
+class UpdateChecker
 {
 public:
     enum class Outcome
@@ -25,45 +25,34 @@ public:
         failed    // nothing stored: the stored result is the old one
     };
 
+    enum class Start
+    {
+        asked,   // the request went out
+        running, // a check is under way; it reports as usual
+        notDue,  // automatic, and the last request or answer is not a day old
+        failed   // nothing can be asked (no address configured)
+    };
+
     /** wrapperType: the processor's wrapper type (the request's "format"). */
-    explicit UpdateChecker (int wrapperType);
-    ~UpdateChecker() override;
+    UpdateChecker (AsyncUrl& fetcher, int wrapperType);
 
-    /** Asks the product page unless a check is running (that one reports).
-        automatic: the refresh's own check, which asks only when the last
+    /** automatic: the refresh's own check, which asks only when the last
         request or answer is a day old or more; the settings page's button
-        asks always. False when no request went out; a check that cannot
-        start at all (no address) reports failed at once. */
-    bool start (bool automatic, juce::int64 machineId);
+        asks always. A request that goes out is recorded as an attempt. */
+    Start start (bool automatic, juce::int64 machineId);
 
-    bool isRunning() const noexcept { return fetcher.isThreadRunning(); }
+    /** The reply of a check: stored when it names a well-formed version
+        (then compare again); a reply without one is a failed check. */
+    Outcome takeReply (const juce::String& text);
 
-    /** updateAvailable and latestVersion from the stored version. */
-    void compareWithLatestVersion();
-
-    /** The stored version is newer than this program; the update banner
-        clears it when it has shown it. */
-    bool updateAvailable = false;
-
-    /** The program's own version, or the stored one when it differs. */
-    juce::String latestVersion { UpdateCheck::ownVersion };
-
-    /** Told of every check's end (the settings page refreshes its status). */
-    std::function<void (Outcome)> onFinished;
-
-    /** Seams for tests: the clock (milliseconds since 1970), the computer's
-        figures and the fetcher (whose transport a test may replace). */
+    /** Seams for tests: the clock (milliseconds since 1970) and the
+        computer's figures. */
     std::function<juce::int64()> clock = [] { return juce::Time::currentTimeMillis(); };
     SystemFigures figures = SystemFigures::ofThisComputer();
-    AsyncUrl& getFetcher() noexcept { return fetcher; }
 
 private:
-    void urlTextReceived (AsyncUrl*, const juce::String& text) override;
-    void urlFailed (AsyncUrl*, const juce::String& statusCode) override;
-    void finish (Outcome outcome);
-
+    AsyncUrl& fetcher;
     const int wrapperType;
-    AsyncUrl fetcher;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (UpdateChecker)
 };

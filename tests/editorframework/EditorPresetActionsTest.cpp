@@ -2,13 +2,12 @@
 // to the presets, the live values and the undo history, and that a write
 // that fails is reported and leaves everything as it was.
 #include "../framework/DataFolderFixture.h"
+#include "ScopedFullDisk.h"
 
 #include "framework/editor/EditorParameterActions.h"
 #include "framework/editor/EditorPresetActions.h"
 #include "processor/PluginProcessor.h"
 
-#include <csignal>
-#include <sys/resource.h>
 
 namespace
 {
@@ -19,30 +18,6 @@ namespace Params = EditorParameterActions;
 
 const int gain1 = bandParam (0, paramBandGain);
 const int freq2 = bandParam (1, paramBandFrequency);
-
-/** A disk with no room left: no file of this process may grow beyond a few
-    bytes while it lives (writes fail with EFBIG instead of a signal). */
-class ScopedFullDisk
-{
-public:
-    ScopedFullDisk()
-    {
-        previousHandler = ::signal (SIGXFSZ, SIG_IGN);
-        ::getrlimit (RLIMIT_FSIZE, &previous);
-        const struct rlimit tiny { 64, previous.rlim_max };
-        ::setrlimit (RLIMIT_FSIZE, &tiny);
-    }
-
-    ~ScopedFullDisk()
-    {
-        ::setrlimit (RLIMIT_FSIZE, &previous);
-        ::signal (SIGXFSZ, previousHandler);
-    }
-
-private:
-    struct rlimit previous {};
-    void (*previousHandler) (int) = nullptr;
-};
 
 std::vector<float> liveValues (Processor& p)
 {

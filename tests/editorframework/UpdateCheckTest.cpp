@@ -115,6 +115,66 @@ TEST (UpdateCheckSchedule, TheAutomaticCheckAsksAtMostOnceADay)
 }
 
 //==============================================================================
+namespace
+{
+/** Drives a check the way the editor does: its own fetcher, the checker on
+    it, the stored version compared on an answer. */
+struct CheckClient : AsyncUrl::Listener
+{
+    explicit CheckClient (int wrapperType) : checker (fetcher, wrapperType)
+    {
+        fetcher.addListener (this);
+        checker.figures = knownComputer();
+        checker.clock = [] { return (juce::int64) 1'800'000'000'000; };
+    }
+
+    ~CheckClient() override { fetcher.removeListener (this); }
+
+    void start (bool automatic)
+    {
+        if (checker.start (automatic, 42) == UpdateChecker::Start::failed)
+            finish (UpdateChecker::Outcome::failed);
+    }
+
+    void urlTextReceived (AsyncUrl*, const juce::String& text) override
+    {
+        const auto outcome = checker.takeReply (text);
+        if (outcome == UpdateChecker::Outcome::answered)
+        {
+            const auto c = UpdateCheck::compareVersions (UpdateCheck::readStoredVersion(), UpdateCheck::ownVersion);
+            updateAvailable = c.updateAvailable;
+            latestVersion = c.latestVersion;
+        }
+        else
+        {
+            updateAvailable = false;
+        }
+        finish (outcome);
+    }
+
+    void urlFailed (AsyncUrl*, const juce::String&) override { finish (UpdateChecker::Outcome::failed); }
+
+    void finish (UpdateChecker::Outcome o)
+    {
+        outcomes.push_back (o);
+        if (reports != nullptr)
+            ++*reports;
+    }
+
+    AsyncUrl fetcher;
+    UpdateChecker checker;
+    bool updateAvailable = true;
+    juce::String latestVersion { "old" };
+    std::vector<UpdateChecker::Outcome> outcomes;
+    std::shared_ptr<int> reports;
+};
+
+juce::String page (const juce::String& version)
+{
+    return "<html><body><p>Latest version: <strong>" + version + "</strong></p></body></html>";
+}
+} // namespace
+
 // Each check in a settings folder of its own: ctest runs tests side by side.
 class UpdateCheckerTest : public DataFolderFixture
 {
@@ -125,7 +185,6 @@ protected:
         // JUCE's network code sends every request through a proxy when this
         // is set, the local ones included.
         ::unsetenv ("http_proxy");
-        store ("", "", "");
     }
 
     void TearDown() override
@@ -145,28 +204,12 @@ protected:
 
     static void pointAt (const juce::String& address) { ::setenv ("QUELLWOOD_LABS_UPDATE_URL", address.toRawUTF8(), 1); }
 
-    struct Check
+    /** Runs one manual check to its end. */
+    static void runCheck (CheckClient& client)
     {
-        std::optional<UpdateChecker::Outcome> outcome;
-        int reports = 0;
-    };
-
-    /** Runs one manual check and waits for its end. */
-    static Check runCheck (UpdateChecker& checker)
-    {
-        auto check = std::make_shared<Check>();
-        checker.onFinished = [check] (UpdateChecker::Outcome o) { check->outcome = o; ++check->reports; };
-        checker.figures = knownComputer();
-        checker.clock = [] { return (juce::int64) 1'800'000'000'000; };
-        checker.start (false, 42);
-        MessagePump::until ([&] { return check->outcome.has_value(); }, 20000);
+        client.start (false);
+        MessagePump::until ([&] { return ! client.outcomes.empty(); }, 20000);
         MessagePump::forMs (20);
-        return *check;
-    }
-
-    static juce::String page (const juce::String& version)
-    {
-        return "<html><body><p>Latest version: <strong>" + version + "</strong></p></body></html>";
     }
 };
 
@@ -201,16 +244,14 @@ TEST_F (UpdateCheckerTest, RepliesOfTheServer)
         pointAt (server.address ("/zmk-vell"));
         store ("2.0.10", "1000", "");
 
-        UpdateChecker checker (2);
-        checker.updateAvailable = true;
-        checker.latestVersion = "old";
-        const auto check = runCheck (checker);
+        CheckClient client (2);
+        runCheck (client);
 
-        EXPECT_EQ (check.reports, 1) << c.name;
-        EXPECT_TRUE (check.outcome == c.outcome) << c.name;
+        ASSERT_EQ (client.outcomes.size(), 1u) << c.name;
+        EXPECT_TRUE (client.outcomes[0] == c.outcome) << c.name;
         EXPECT_EQ (UpdateCheck::readStoredVersion(), juce::String (c.storedAfter)) << c.name;
-        EXPECT_EQ (checker.updateAvailable, c.updateAfter) << c.name;
-        EXPECT_EQ (checker.latestVersion, juce::String (c.latestAfter)) << c.name;
+        EXPECT_EQ (client.updateAvailable, c.updateAfter) << c.name;
+        EXPECT_EQ (client.latestVersion, juce::String (c.latestAfter)) << c.name;
         EXPECT_EQ (UpdateCheck::readStoredTime(), c.outcome == Outcome::answered ? "1800000000000" : "1000") << c.name;
 
         const auto requests = server.getRequests();
@@ -226,18 +267,19 @@ TEST_F (UpdateCheckerTest, RefusedConnectionAndMissingAddressFail)
     store ("2.0.10", "1000", "");
     pointAt ("http://127.0.0.1:" + juce::String (LocalHttpServer::findClosedPort()) + "/zmk-vell");
     {
-        UpdateChecker checker (1);
-        const auto check = runCheck (checker);
-        EXPECT_TRUE (check.outcome == UpdateChecker::Outcome::failed);
+        CheckClient client (1);
+        runCheck (client);
+        ASSERT_EQ (client.outcomes.size(), 1u);
+        EXPECT_TRUE (client.outcomes[0] == UpdateChecker::Outcome::failed);
         EXPECT_EQ (UpdateCheck::readStoredVersion(), "2.0.10");
     }
 
-    // No address configured: the button's "Searching..." still ends.
+    // No address configured: nothing is asked, and the check fails at once.
     pointAt ("");
-    UpdateChecker checker (1);
-    const auto check = runCheck (checker);
-    EXPECT_EQ (check.reports, 1);
-    EXPECT_TRUE (check.outcome == UpdateChecker::Outcome::failed);
+    store ("2.0.10", "1000", "");
+    CheckClient client (1);
+    EXPECT_TRUE (client.checker.start (false, 1) == UpdateChecker::Start::failed);
+    EXPECT_EQ (UpdateCheck::readStoredAttempt(), "");
 }
 
 TEST_F (UpdateCheckerTest, AnEditorClosedDuringASlowCheckHearsNothing)
@@ -247,10 +289,10 @@ TEST_F (UpdateCheckerTest, AnEditorClosedDuringASlowCheckHearsNothing)
 
     auto reports = std::make_shared<int> (0);
     {
-        UpdateChecker checker (2);
-        checker.onFinished = [reports] (UpdateChecker::Outcome) { ++*reports; };
-        ASSERT_TRUE (checker.start (false, 1));
-        EXPECT_FALSE (checker.start (false, 1)); // one check at a time
+        CheckClient client (2);
+        client.reports = reports;
+        ASSERT_TRUE (client.checker.start (false, 1) == UpdateChecker::Start::asked);
+        EXPECT_TRUE (client.checker.start (false, 1) == UpdateChecker::Start::running); // one check at a time
         MessagePump::until ([&] { return server.getNumConnections() > 0; });
     }
     EXPECT_TRUE (AsyncUrl::waitForAllFetches (15000));
@@ -261,30 +303,26 @@ TEST_F (UpdateCheckerTest, AnEditorClosedDuringASlowCheckHearsNothing)
 
 TEST_F (UpdateCheckerTest, AutomaticChecksAskOnceADayTheButtonAlways)
 {
-    int connections = 0;
-    LocalHttpServer server ([&] (const juce::String&) { ++connections; return LocalHttpServer::Reply::http (200, page ("2.0.2").toStdString()); });
+    LocalHttpServer server ([&] (const juce::String&) { return LocalHttpServer::Reply::http (200, page ("2.0.2").toStdString()); });
     pointAt (server.address ("/zmk-vell"));
     const juce::int64 now = 1'800'000'000'000;
+    using Start = UpdateChecker::Start;
 
-    UpdateChecker checker (2);
-    checker.clock = [&] { return now; };
-    checker.figures = knownComputer();
-    bool finished = false;
-    checker.onFinished = [&] (UpdateChecker::Outcome) { finished = true; };
+    CheckClient client (2);
+    const auto waitForEnd = [&] (size_t n) { MessagePump::until ([&] { return client.outcomes.size() == n; }); };
 
     store ("2.0.2", juce::String (now - 3600'000), "");
-    EXPECT_FALSE (checker.start (true, 1));
-    EXPECT_TRUE (checker.start (false, 1));
-    MessagePump::until ([&] { return finished; });
+    EXPECT_TRUE (client.checker.start (true, 1) == Start::notDue);
+    EXPECT_TRUE (client.checker.start (false, 1) == Start::asked);
+    waitForEnd (1);
 
-    // A failed automatic request counts too: no second one the same day.
+    // A request that got no answer counts too: no second one the same day.
     store ("2.0.2", "", juce::String (now - 60'000));
-    EXPECT_FALSE (checker.start (true, 1));
+    EXPECT_TRUE (client.checker.start (true, 1) == Start::notDue);
 
     store ("2.0.2", juce::String (now - UpdateCheck::automaticInterval), "");
-    finished = false;
-    EXPECT_TRUE (checker.start (true, 1));
-    MessagePump::until ([&] { return finished; });
+    EXPECT_TRUE (client.checker.start (true, 1) == Start::asked);
+    waitForEnd (2);
     EXPECT_EQ (UpdateCheck::readStoredAttempt(), juce::String (now));
     EXPECT_EQ (server.getNumConnections(), 2);
 }
