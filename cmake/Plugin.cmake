@@ -30,16 +30,14 @@ set(VELL_JUCE_DEFINITIONS
 # JUCE writes the LV2 manifest by loading the freshly linked plug-in in a
 # helper program, which constructs the processor. Run that helper with the
 # data folder redirected into the build tree so that a build never writes
-# settings into the builder's home folder.
+# settings into the builder's home folder, then complete what it wrote
+# (licence, plug-in class, the UI's label, the maintainer's mailbox).
 get_target_property(_vell_module_path juce::juce_audio_plugin_client INTERFACE_JUCE_MODULE_PATH)
 add_executable(vell_lv2_turtle_dump
     "${_vell_module_path}/juce_audio_plugin_client/LV2/juce_LV2TurtleDumpProgram.cpp")
 target_compile_features(vell_lv2_turtle_dump PRIVATE cxx_std_17)
 find_package(Threads REQUIRED)
 target_link_libraries(vell_lv2_turtle_dump PRIVATE ${CMAKE_DL_LIBS} Threads::Threads)
-file(GENERATE OUTPUT "${CMAKE_BINARY_DIR}/lv2-helper.sh"
-    CONTENT "#!/bin/sh\ndata=\"${CMAKE_BINARY_DIR}/lv2-helper-data\"\nmkdir -p \"$data\"\nQUELLWOOD_LABS_DATA_DIR=\"$data\" exec \"$<TARGET_FILE:vell_lv2_turtle_dump>\" \"$@\"\n"
-    FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 add_executable(juce_lv2_helper IMPORTED)
 set_target_properties(juce_lv2_helper PROPERTIES IMPORTED_LOCATION "${CMAKE_BINARY_DIR}/lv2-helper.sh")
 
@@ -72,6 +70,19 @@ set_source_files_properties(${CMAKE_SOURCE_DIR}/platform/lv2/Lv2SideChainGuard.c
 set_source_files_properties("${_vell_module_path}/juce_audio_plugin_client/juce_audio_plugin_client_LV2.cpp"
     PROPERTIES COMPILE_DEFINITIONS lv2_descriptor=juce_lv2_descriptor)
 
+# Each binary exports its format's entry points and nothing else: the engine,
+# the framework, JUCE and the C++ library's template code stay inside, so two
+# plug-ins (or a host) built on other versions of them never bind to ours.
+foreach(_format VST3 VST LV2)
+    string(TOLOWER ${_format} _dir)
+    if(_format STREQUAL "VST")
+        set(_dir vst2)
+    endif()
+    set(_map ${CMAKE_SOURCE_DIR}/platform/${_dir}/exports.map)
+    target_link_options(ZMKVell_${_format} PRIVATE "LINKER:--version-script=${_map}")
+    set_property(TARGET ZMKVell_${_format} APPEND PROPERTY LINK_DEPENDS ${_map})
+endforeach()
+
 file(GLOB VELL_FRAMEWORK_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/framework/processor/*.cpp)
 file(GLOB VELL_PROCESSOR_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/processor/*.cpp)
 # The window: the skins, the maker's editor framework, the product's editor
@@ -99,7 +110,8 @@ file(GLOB VELL_RESOURCE_FILES CONFIGURE_DEPENDS
 juce_add_binary_data(VellResources
     NAMESPACE VellResources
     HEADER_NAME VellResources.h
-    SOURCES ${CMAKE_SOURCE_DIR}/resources/FactoryPresets.xml ${VELL_RESOURCE_FILES})
+    SOURCES ${CMAKE_SOURCE_DIR}/resources/FactoryPresets.xml ${CMAKE_SOURCE_DIR}/docs/manual/manual.pdf
+            ${VELL_RESOURCE_FILES})
 
 target_compile_definitions(ZMKVell
     PUBLIC
@@ -111,6 +123,34 @@ target_compile_definitions(ZMKVell
         JUCE_STRICT_REFCOUNTEDPOINTER=1
         # Debian's JUCE ignores the LV2URI argument above; the wrapper reads this.
         JucePlugin_LV2URI="https://quellwoodlabs.example/plugins/zmk-vell")
+
+# The maker's addresses the window opens; an empty one is not offered. The
+# product page is also what the update check asks, over plain HTTP (JUCE is
+# built without curl and speaks no TLS), so it must be an http:// address.
+set(VELL_PRODUCT_PAGE_URL "http://quellwoodlabs.example/zmk-vell" CACHE STRING "Product page and update-check address (http://)")
+set(VELL_MANUAL_URL "https://quellwoodlabs.example/zmk-vell/manual" CACHE STRING "Online manual")
+set(VELL_BUG_REPORT_URL "https://quellwoodlabs.example/support/bug-report" CACHE STRING "Bug-report form")
+set(VELL_VIDEO_TUTORIAL_URL "https://quellwoodlabs.example/zmk-vell/video" CACHE STRING "Video tutorial")
+set(VELL_FACEBOOK_URL "https://quellwoodlabs.example/social/facebook" CACHE STRING "The maker's Facebook page")
+set(VELL_TWITTER_URL "https://quellwoodlabs.example/social/twitter" CACHE STRING "The maker's Twitter page")
+set(VELL_SUPPORT_MAIL "support@quellwoodlabs.example" CACHE STRING "Support mailbox (bare address)")
+foreach(_link PRODUCT_PAGE_URL MANUAL_URL BUG_REPORT_URL VIDEO_TUTORIAL_URL FACEBOOK_URL TWITTER_URL SUPPORT_MAIL)
+    target_compile_definitions(ZMKVell PRIVATE VELL_${_link}="${VELL_${_link}}")
+endforeach()
+
+# The LV2 helper named above (juce_lv2_helper): JUCE's dump program, then our
+# completion of its output; the maintainer's mailbox is the support address.
+file(GENERATE OUTPUT "${CMAKE_BINARY_DIR}/lv2-helper.sh"
+    CONTENT "#!/bin/sh
+data=\"${CMAKE_BINARY_DIR}/lv2-helper-data\"
+mkdir -p \"$data\"
+QUELLWOOD_LABS_DATA_DIR=\"$data\" \"$<TARGET_FILE:vell_lv2_turtle_dump>\" \"$@\" || exit $?
+exec \"${CMAKE_COMMAND}\" \"-DBUNDLE=$(dirname \"$1\")\" -DLICENSE=http://spdx.org/licenses/GPL-3.0-only -DCLASS=EQPlugin \\
+    \"-DMAILBOX=${VELL_SUPPORT_MAIL}\" -P \"${CMAKE_SOURCE_DIR}/platform/lv2/Lv2Metadata.cmake\"
+"
+    FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+# A changed completion relinks the LV2 binary, which writes the bundle anew.
+set_property(TARGET ZMKVell_LV2 APPEND PROPERTY LINK_DEPENDS ${CMAKE_SOURCE_DIR}/platform/lv2/Lv2Metadata.cmake)
 
 target_link_libraries(ZMKVell
     PRIVATE

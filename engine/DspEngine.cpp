@@ -23,10 +23,36 @@ void EngineVariant<Channels>::prepare (double sampleRate)
         sampleRate = initialSampleRate;
     settings.sampleRate = sampleRate;
 
+    // Both display grids a quality may need at this rate: the one of the
+    // other quality is kept aside for a quality change.
+    const auto& displayFrequencies = analyser.getDisplayFrequencies();
+    const int numDisplayPoints = static_cast<int> (displayFrequencies.size());
+    const int32_t quality = settings.quality;
+    const bool eco = quality != 1 && quality != 2;
+    const double otherRate = chooseOversamplingFactor (eco ? 2 : 0, sampleRate) * sampleRate;
+    setFrequencyGrid (spareDisplayPointGrid, displayFrequencies.data(), numDisplayPoints, otherRate);
+    spareDisplayPointGridRate = otherRate;
+    displayPointGridRate = 0.0; // built below for this quality
+
+    prepareOversampledParts();
+
+    // The analyser and its detector view run at the host rate.
+    analyser.prepare (sampleRate);
+    analyserWeighting.prepare (sampleRate);
+
+    for (auto& s : saturators)
+        s.prepare (sampleRate);
+}
+
+template <int Channels>
+void EngineVariant<Channels>::prepareOversampledParts()
+{
+    const double sampleRate = settings.sampleRate;
+
     // The host is always told the latency of the "Precise" chain, so a change
     // of quality never changes the reported latency.
     oversampler.choose (2, sampleRate);
-    reportedOversamplerLatency = static_cast<uint32_t> (oversampler.latencySamples());
+    storeShared (reportedOversamplerLatency, static_cast<uint32_t> (oversampler.latencySamples()));
 
     const int32_t quality = settings.quality;
     if (quality != 1 && quality != 2)
@@ -43,16 +69,24 @@ void EngineVariant<Channels>::prepare (double sampleRate)
     dryDelay.reserve (reportedOversamplerLatency);
     dryDelay.setLength (chainLatency);
 
-    // The analyser and its detector view run at the host rate; the solo filter
-    // curve added to its spectrum is evaluated at the rate the bands run at.
-    analyser.prepare (sampleRate);
-    const auto& displayFrequencies = analyser.getDisplayFrequencies();
-    setFrequencyGrid (displayPointGrid, displayFrequencies.data(), static_cast<int> (displayFrequencies.size()),
-                      oversampledRate());
-    analyserWeighting.prepare (sampleRate);
-
-    for (auto& s : saturators)
-        s.prepare (sampleRate);
+    // The solo filter curve added to the analyser's spectrum is evaluated at
+    // the rate the bands run at; a grid already built for it is taken as is.
+    const double displayRate = oversampledRate();
+    if (displayRate != displayPointGridRate)
+    {
+        if (displayRate == spareDisplayPointGridRate)
+        {
+            std::swap (displayPointGrid, spareDisplayPointGrid);
+            std::swap (displayPointGridRate, spareDisplayPointGridRate);
+        }
+        else
+        {
+            const auto& displayFrequencies = analyser.getDisplayFrequencies();
+            setFrequencyGrid (displayPointGrid, displayFrequencies.data(), static_cast<int> (displayFrequencies.size()),
+                              displayRate);
+            displayPointGridRate = displayRate;
+        }
+    }
 
     for (auto& g : grids)
         g.curveChanged = g.thresholdCurveChanged = 1;
@@ -258,6 +292,19 @@ void DspEngine::prepare (double sampleRate)
     alignLatencies();
 }
 
+void DspEngine::setQuality (int32_t quality)
+{
+    stereoEngine.settings.quality = quality;
+    monoEngine.settings.quality = quality;
+
+    // What runs at the host rate (the analysers with their frames and
+    // windows, the analyser's weighting, the saturators) does not depend on
+    // the quality and is left as it is.
+    stereoEngine.prepareOversampledParts();
+    monoEngine.prepareOversampledParts();
+    alignLatencies();
+}
+
 void DspEngine::reset() noexcept
 {
     stereoEngine.reset();
@@ -298,8 +345,9 @@ void DspEngine::evaluateThresholdCurve (std::vector<double>& out)
 
 uint32_t DspEngine::latencySamples() const noexcept
 {
-    return monoVariantInUse() ? monoEngine.reportedOversamplerLatency
-                              : stereoEngine.reportedOversamplerLatency;
+    // Also read by the host's tail-length query on its own thread.
+    return monoVariantInUse() ? loadShared (monoEngine.reportedOversamplerLatency)
+                              : loadShared (stereoEngine.reportedOversamplerLatency);
 }
 
 void DspEngine::processMonoBus (MonoChunk& main, const MonoChunk& sideChain, bool hostBypass,

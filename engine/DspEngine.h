@@ -38,6 +38,11 @@ public:
     uint32_t chainLatency = 0;               // Lchain of the factor in use, host-rate samples
     uint32_t reportedOversamplerLatency = 0; // Lchain of the "Precise" factor at this rate
     FrequencyGrid displayPointGrid;          // the analyser's display frequencies, oversampled rate
+    // The display grid of the other quality's oversampled rate, built with
+    // the host rate's prepare: a change of quality swaps the two instead of
+    // working out hundreds of points on the audio thread.
+    FrequencyGrid spareDisplayPointGrid;
+    double displayPointGridRate = 0.0, spareDisplayPointGridRate = 0.0;
 
     /** The rate the engine starts at, also used for a rate that is not a
         finite number of at least 1 Hz. */
@@ -45,6 +50,11 @@ public:
 
     /** Rate-dependent set-up for the current quality (see DspEngine::prepare). */
     void prepare (double sampleRate);
+
+    /** The part of prepare that depends on the quality: oversampling factor,
+        latencies, the chain's coefficients at the oversampled rate and the
+        display grid. The host rate stays the one last prepared. */
+    void prepareOversampledParts();
 
     /** Clears all signal history; coefficients, lengths and settings stay. */
     void reset() noexcept;
@@ -132,6 +142,11 @@ public:
         A rate below 1 Hz or not a finite number (0 before the host prepares)
         is taken as the initial 44100 Hz. */
     void prepare (double sampleRate);
+
+    /** A change of quality at the rate last prepared: everything prepare
+        does except what runs at the host rate, which the quality does not
+        touch (the analysers keep their frames). */
+    void setQuality (int32_t quality);
 
     /** Clears all signal history of both variants and the engine's lines. */
     void reset() noexcept;

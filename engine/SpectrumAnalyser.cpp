@@ -224,17 +224,22 @@ bool SpectrumAnalyser::prepare (double newSampleRate)
         binPowers.clear();
     }
 
-    // Four-term Blackman-Harris, symmetric over the frame.
-    float windowSum = 0.0f;
-    for (uint32_t i = 0; i < n; ++i)
+    // Four-term Blackman-Harris, symmetric over the frame. It depends on the
+    // length alone, and its tens of thousands of cosines are the dearest part
+    // of a preparation, so an unchanged length keeps the window in place.
+    if (sizeChanged)
     {
-        const double t = double (i) / double (n - 1);
-        window[i] = static_cast<float> (0.35875 - 0.48829 * std::cos (2.0 * pi * t)
-                                        + 0.14128 * std::cos (4.0 * pi * t) - 0.01168 * std::cos (6.0 * pi * t));
-        windowSum += window[i];
+        float windowSum = 0.0f;
+        for (uint32_t i = 0; i < n; ++i)
+        {
+            const double t = double (i) / double (n - 1);
+            window[i] = static_cast<float> (0.35875 - 0.48829 * std::cos (2.0 * pi * t)
+                                            + 0.14128 * std::cos (4.0 * pi * t) - 0.01168 * std::cos (6.0 * pi * t));
+            windowSum += window[i];
+        }
+        const float windowMeanRoot = std::sqrt (windowSum / static_cast<float> (n));
+        scaleFactor = (2.0 / n) / windowMeanRoot * std::exp (spectrumGainDb * dbToNepers);
     }
-    const float windowMeanRoot = std::sqrt (windowSum / static_cast<float> (n));
-    scaleFactor = (2.0 / n) / windowMeanRoot * std::exp (spectrumGainDb * dbToNepers);
 
     hopSize = hopSizeFor (newSampleRate, n);
 

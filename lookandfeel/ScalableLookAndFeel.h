@@ -62,6 +62,16 @@ private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ScalableLookAndFeel)
 };
 
+/** Makes a skin the process-wide default look-and-feel. JUCE asks only the
+    default look-and-feel which face a font without its own typeface gets, and
+    caches the answers: the cache is cleared so that fonts resolved before
+    keep no other face. */
+inline void makeDefaultLookAndFeel (juce::LookAndFeel& lf)
+{
+    juce::LookAndFeel::setDefaultLookAndFeel (&lf);
+    juce::Typeface::clearTypefaceCache();
+}
+
 /** Fitted text in one call, the way the skins draw nearly all their text. */
 inline void drawFitted (juce::Graphics& g, const juce::String& text, juce::Rectangle<int> area,
                         juce::Justification justification, int maxLines, float minScale)

@@ -18,14 +18,14 @@ class MouseToggleButton : public juce::ToggleButton
 {
 public:
     /** The mouse outline, in its own units (non-zero winding). The settings
-        page fills it in, normally with createMouseOutlinePath(). */
+        page fills it in, normally with loadMouseOutline(). */
     juce::Path mouseOutline;
 
     void paintButton (juce::Graphics&, bool isMouseOver, bool isButtonDown) override;
     void resized() override {}
 };
 
-/** The mouse outline compiled into the program, about 254 × 475 units, in
-    six pieces: the cable with its collar, the two buttons side by side, the
-    wheel between them and the lower part of the body. */
-juce::Path createMouseOutlinePath();
+/** The mouse outline compiled into the program (about 254 × 475 units, six
+    pieces: the cable, where it enters the body, the two buttons, the wheel
+    and the lower part of the body). */
+juce::Path loadMouseOutline();

@@ -45,7 +45,11 @@ void QuellwoodLabsTemplateAudioProcessor::processChunks (juce::AudioBuffer<Sampl
     const vell::ScopedFlushToZero flushToZero;
 
     hostBypassed.store (bypassed, std::memory_order_relaxed);
+    noteAudioActivity (buffer.getNumSamples());
 
+    // Every change made on another thread since the last block is applied
+    // here: while audio runs, no other thread applies changes, so none of
+    // them ever holds the callback lock this block needed.
     if (! isRemote())
         sweepPendingChanges();
 

@@ -38,9 +38,9 @@ public:
     void processBlockBypassed (juce::AudioBuffer<double>& buffer, juce::MidiBuffer& midi) override;
     bool supportsDoublePrecisionProcessing() const override { return true; }
 
-    // The window comes with the editor; until then the host gets none.
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
+    // The window (editor/PluginEditor.h).
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override { return true; }
 
     //==============================================================================
     /** Applies one parameter (a ParamIndex) to both engine variants; other
@@ -115,8 +115,16 @@ private:
     void applySideChainMode() noexcept;
     void reportLatency();
 
-    /** The auto-gain estimate of both variants from their current filters. */
+    /** The auto-gain estimate of both variants from their current filters.
+        Within a sweep it is only marked due and made once at the sweep's end
+        (a restore or a Quality change designs many filters in a row, and the
+        estimate is the dearest step of each design); outside one, at once. */
     void estimateAutoGain() noexcept;
+    void settleAutoGain() noexcept;
+    void pendingChangesApplied() override { settleAutoGain(); }
+
+    bool autoGainDue = false;
+    bool wideNormaliserDue = false; // likewise the wide band's side-chain normaliser
 
     // Construction
     void installHostOrder();

@@ -75,36 +75,42 @@ juce::String PendingMessage::take()
 //==============================================================================
 void QuellwoodLabsTemplateAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    // The ranges and factors an older state asked for belong to that state:
-    // every restore starts from the full gain ranges and no factors, so a
-    // newer state's gains beyond ±12 dB are read as they were saved.
+    bool migrated = false;
+
     {
+        // The restore and its migration are one step for every other thread:
+        // a save made meanwhile holds the same lock, so it writes either the
+        // state before (with its version and ranges) or the migrated one.
         const ParamFrontEnd::ScopedLock sl (frontEnd.lock);
+
+        // The ranges and factors an older state asked for belong to that
+        // state: every restore starts from the full gain ranges and no
+        // factors, so a newer state's gains beyond ±12 dB are read as they
+        // were saved.
         gainRanges.widen (getManager());
-    }
-    clearLegacyAutomationFactors();
+        clearLegacyAutomationFactors();
 
-    QuellwoodLabsAudioProcessor::setStateInformation (data, sizeInBytes);
+        restoreState (data, sizeInBytes);
 
-    if (! stateNeedsMigration (getStateVersion()))
-        return;
+        if (stateNeedsMigration (getStateVersion()))
+        {
+            migrated = true;
+            gainRanges.narrow (getManager());
 
-    {
-        const ParamFrontEnd::ScopedLock sl (frontEnd.lock);
-        gainRanges.narrow (getManager());
-    }
+            if (wrapperType == wrapperType_AAX)
+            {
+                if (! aaxSteppedForceOldBehavior.load())
+                    pendingMessage.set (legacyAutomationWarning);
 
-    if (wrapperType == wrapperType_AAX)
-    {
-        if (! aaxSteppedForceOldBehavior.load())
-            pendingMessage.set (legacyAutomationWarning);
-
-        for (const auto& entry : legacyAutomationFactors)
-            setLegacyAutomationFactor (entry.index, legacyFactorFor (getManager(), entry));
+                for (const auto& entry : legacyAutomationFactors)
+                    setLegacyAutomationFactor (entry.index, legacyFactorFor (getManager(), entry));
+            }
+        }
     }
 
     // The narrowed gains have new normalised values: the host hears of them,
     // and the bands are designed again.
-    notifyHostOfChangedParameters();
-    applyPendingParameterChanges();
+    handOffChangedParameters();
+    if (migrated)
+        updateHostDisplay();
 }

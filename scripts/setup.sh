@@ -24,7 +24,8 @@ for arg in "$@"; do
 done
 
 packages=(build-essential cmake ninja-build pkg-config juce-modules-source fst-dev
-          libgtest-dev libbenchmark-dev xvfb xauth ccache locales)
+          libgtest-dev libbenchmark-dev xvfb xauth ccache locales
+          sordi lv2-dev)
 
 missing=()
 for p in "${packages[@]}"; do

@@ -35,10 +35,13 @@ bool showMenu (juce::PopupMenu menu, juce::Component& owner, juce::PopupMenu::Op
     if (busy != nullptr && ! busy->tryBegin())
         return false;
 
+    // withTargetComponent aims at the whole component (it replaces the
+    // area); a caller's own screen area (the mouse position) wins.
+    const auto callerArea = options.getTargetScreenArea();
     options = options.withTargetComponent (&owner);
+    if (callerArea != juce::Rectangle<int>())
+        options = options.withTargetScreenArea (callerArea);
 
-    // withTargetComponent aims at the whole component; a caller's own
-    // screen area (the mouse position) wins.
     menu.showMenuAsync (options, guarded<int> (owner, busy, std::move (onResult)));
     return true;
 }

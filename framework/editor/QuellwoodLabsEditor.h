@@ -3,6 +3,7 @@
 #include "framework/editor/AsyncUi.h"
 #include "framework/editor/AsyncUrl.h"
 #include "framework/editor/EditorServices.h"
+#include "framework/editor/ZMKDialog.h"
 #include "framework/processor/QuellwoodLabsAudioProcessor.h"
 #include "lookandfeel/LookAndFeelContextMenu.h"
 #include "lookandfeel/LookAndFeelOverlay.h"
@@ -19,7 +20,6 @@ class BetterSlider;
 class DynamicHelpOverlay;
 class InfoBanner;
 class PresetComboBox;
-class ZMKDialog;
 
 /** The opaque black cover over the whole window while it first fills. */
 class Curtain : public juce::Component
@@ -71,7 +71,8 @@ class QuellwoodLabsEditor : public juce::AudioProcessorEditor,
                             public juce::ChangeListener,
                             public juce::KeyListener,
                             public juce::ActionListener,
-                            public AsyncUrl::Listener
+                            public AsyncUrl::Listener,
+                            public ZMKDialog::Listener
 {
 public:
     /** services: where the window reaches the system; null takes
@@ -150,7 +151,7 @@ public:
     void urlFailed (AsyncUrl*, const juce::String& statusCode) override;
 
     /** The dialog window's close button: deletes the window. */
-    virtual void dialogClosed (ZMKDialog* window);
+    void dialogClosed (ZMKDialog* window) override;
 
     virtual bool isProductEditor() const { return false; }
 
@@ -194,6 +195,7 @@ public:
         page's button always asks. */
     void startUpdateCheck (bool automatic = false);
     void compareWithLatestVersion();
+    bool isUpdateAvailable() const noexcept { return updateAvailable; }
 
     EditorServices& getServices() noexcept { return *services; }
     QuellwoodLabsAudioProcessor& getLabsProcessor() noexcept { return labsProcessor; }

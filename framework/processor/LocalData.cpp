@@ -65,7 +65,8 @@ namespace
         if (text.containsIgnoreCase ("<!DOCTYPE") || text.containsIgnoreCase ("<!ENTITY"))
             return {};
 
-        if (StateChunk::scanMarkup (text, maxConfigDepth).deepest > maxConfigDepth)
+        if (StateChunk::scanMarkup (text, maxConfigDepth).deepest > maxConfigDepth
+            || StateChunk::hasInstructionAfterDeclaration (text))
             return {};
 
         return juce::parseXML (text);

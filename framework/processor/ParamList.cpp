@@ -53,31 +53,33 @@ void GlobalParamList::writeValuesToXml (juce::XmlElement& root) const
         if (&p == &invalidParameter || (p.getFlags() & ParameterFlags::notInStates) != 0)
             continue;
 
-        const auto tag = p.getId();
-        juce::XmlElement* element = nullptr;
-
-        for (auto* child : root.getChildIterator())
-        {
-            if (child->getTagName().equalsIgnoreCase (tag))
-            {
-                element = child;
-                break;
-            }
-        }
-
-        if (element != nullptr)
-        {
-            for (int c = element->getNumChildElements(); --c >= 0;)
-                if (element->getChildElement (c)->isTextElement())
-                    element->removeChildElement (element->getChildElement (c), true);
-
-            element->addTextElement (p.getText());
-        }
-        else
-        {
-            root.createNewChildElement (tag)->addTextElement (p.getText());
-        }
+        writeValueToXml (root, p);
     }
+}
+
+void GlobalParamList::writeValueToXml (juce::XmlElement& root, const Parameter& p)
+{
+    const auto tag = p.getId();
+
+    if (auto* element = findChildIgnoringCase (root, tag))
+    {
+        for (int c = element->getNumChildElements(); --c >= 0;)
+            if (element->getChildElement (c)->isTextElement())
+                element->removeChildElement (element->getChildElement (c), true);
+
+        element->addTextElement (p.getText());
+    }
+    else
+    {
+        root.createNewChildElement (tag)->addTextElement (p.getText());
+    }
+}
+
+void GlobalParamList::rememberFileTexts()
+{
+    fileTexts.resize ((size_t) capacity);
+    for (int i = 0; i < capacity; ++i)
+        fileTexts[(size_t) i] = getParameter (i).getText();
 }
 
 void GlobalParamList::loadFromFile (const juce::String& name)
@@ -86,8 +88,17 @@ void GlobalParamList::loadFromFile (const juce::String& name)
     fileName = name;
     filePath = file.getFullPathName();
 
+    if (! ensureLocalDataFolder())
+        return;
+
+    // Whether the file exists and what it holds are decided under its lock:
+    // checked outside it, several processes starting together each found no
+    // file and each wrote its own machine id.
+    const ScopedDataFileLock lock (file);
+
     if (! file.existsAsFile())
     {
+        fileTexts.clear();
         if (saveToFile (name))
             fileModTime = file.getLastModificationTime().toMilliseconds();
         return;
@@ -108,6 +119,8 @@ void GlobalParamList::loadFromFile (const juce::String& name)
         if (auto* element = findChildIgnoringCase (*doc, p.getId()))
             p.setFromText (element->getAllSubText().trim());
     }
+
+    rememberFileTexts();
 }
 
 bool GlobalParamList::saveToFile (const juce::String& name)
@@ -119,11 +132,32 @@ bool GlobalParamList::saveToFile (const juce::String& name)
     const ScopedDataFileLock lock (file);
 
     auto doc = parseConfigFile (file, false);
-    if (doc == nullptr || ! doc->getTagName().equalsIgnoreCase (configRootTag))
+    const bool replaced = doc == nullptr || ! doc->getTagName().equalsIgnoreCase (configRootTag);
+    if (replaced)
         doc = std::make_unique<juce::XmlElement> (configRootTag);
 
-    writeValuesToXml (*doc);
-    return writeConfigDocument (*doc, file);
+    const bool knowsFile = (int) fileTexts.size() == capacity;
+
+    for (int i = 0; i < capacity; ++i)
+    {
+        auto& p = getParameter (i);
+        if (&p == &invalidParameter || (p.getFlags() & ParameterFlags::notInStates) != 0)
+            continue;
+
+        const bool changedHere = ! knowsFile || p.getText() != fileTexts[(size_t) i];
+        auto* element = findChildIgnoringCase (*doc, p.getId());
+
+        if (changedHere || element == nullptr)
+            writeValueToXml (*doc, p);
+        else
+            p.setFromText (element->getAllSubText().trim()); // another process's value stays and is taken
+    }
+
+    if (! writeConfigDocument (*doc, file))
+        return false;
+
+    rememberFileTexts();
+    return true;
 }
 
 bool GlobalParamList::save()

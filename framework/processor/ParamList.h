@@ -55,12 +55,19 @@ public:
 
     /** Sets the settings from the file (each from the text of the element
         named by its id; others keep their values) and caches the file's path
-        and time. A missing file is written with the current values. */
+        and time. A missing file is written with the current values. Both
+        under the file's lock, so that of several processes starting at once
+        exactly one creates the file and every other reads what it wrote
+        (its machine id above all). */
     void loadFromFile (const juce::String& name);
 
     /** Writes the values into the file, keeping every other element in it
-        (other plug-ins of the maker keep theirs there). A missing, unreadable
-        or foreign file is replaced by a new document. False when the file
+        (other plug-ins of the maker keep theirs there). Under the file's lock
+        the file is read again and only the settings this list changed since
+        it last read or wrote the file are written (with those the file lacks);
+        every other setting takes the file's value, which another process may
+        have changed meanwhile. A missing, unreadable or foreign file is
+        replaced by a new document with every value. False when the file
         could not be written; the previous file is then intact. */
     bool saveToFile (const juce::String& name);
 
@@ -72,4 +79,14 @@ public:
     juce::String filePath;
     juce::int64 fileModTime = 0;
     juce::int64 lastModTimeCheck = 0;
+
+private:
+    /** Writes one setting's value text into root (see writeValuesToXml). */
+    static void writeValueToXml (juce::XmlElement& root, const Parameter& p);
+
+    /** Each setting's text as the file held it when this list last read or
+        wrote it: what differs from it now is what this process changed. */
+    void rememberFileTexts();
+
+    std::vector<juce::String> fileTexts;
 };

@@ -68,7 +68,8 @@ Parameter::Parameter (const char* idText, const char* nameText, const char* unit
     name = nameText != nullptr ? textOrEmpty (nameText) : fullId;
     unit = textOrEmpty (unitText);
 
-    defaultValue = factoryDefault = defaultPlain;
+    defaultValue = defaultPlain;
+    factoryDefault = defaultPlain;
     digits = numDigits;
     flags = flagWord;
     setPlainValueRaw (NumberText::clampSafe (defaultPlain, min, max));
@@ -108,8 +109,9 @@ juce::uint32 Parameter::getFlags() const   { return flags; }
 
 float Parameter::getValue() const
 {
-    float a = toNormalised (subRangeMin);
-    float b = toNormalised (subRangeMax);
+    const auto sub = subRange.load();
+    float a = toNormalised (sub.lo);
+    float b = toNormalised (sub.hi);
     if (a > b)
         std::swap (a, b);
 
@@ -133,13 +135,14 @@ void Parameter::setValue (bool force, float normalised)
 
 float Parameter::niceStep (bool ofSubRange) const
 {
-    const double r = ofSubRange ? subRangeMax - subRangeMin : maxValue - minValue;
+    const auto sub = subRange.load();
+    const double r = ofSubRange ? sub.hi - sub.lo : maxValue - minValue;
     const double c = halveWhileAbove (std::pow (10.0, (double) digits) * r, 90.0);
     const double step = roundStepFor (r, c);
 
     double result = 1.0 / (r / step);
     if (ofSubRange)
-        result *= (subRangeMax - subRangeMin) / (maxValue - minValue);
+        result *= (sub.hi - sub.lo) / (maxValue - minValue);
 
     return (float) result;
 }
@@ -194,8 +197,8 @@ void Parameter::setSubRange (int newDigits, double lo, double hi, double default
 
     // The sub-range is kept inside the range and never inverted, so the
     // clamped views stay meaningful whatever the caller asks for.
-    subRangeMin = NumberText::clampSafe (lo, minValue, maxValue);
-    subRangeMax = NumberText::clampSafe (hi, subRangeMin, maxValue);
+    const double newLo = NumberText::clampSafe (lo, minValue, maxValue);
+    subRange.store (newLo, NumberText::clampSafe (hi, newLo, maxValue));
 
     factoryDefault = defaultPlain;
     digits = newDigits;
@@ -208,9 +211,8 @@ void Parameter::setSubRange (int newDigits, double lo, double hi, double default
 void Parameter::setRange (double min, double max)
 {
     minValue = min;
-    subRangeMin = min;
     maxValue = max;
-    subRangeMax = max;
+    subRange.store (min, max);
 }
 
 double Parameter::getProcessingValue() const   { return roundToDigits (getPlainValue()); }
@@ -219,7 +221,8 @@ bool Parameter::getBool() const                { return getPlainValue() >= 0.5; 
 
 double Parameter::getPlainValue() const
 {
-    return NumberText::clampSafe (plainValue.load (std::memory_order_relaxed), subRangeMin, subRangeMax);
+    const auto sub = subRange.load();
+    return NumberText::clampSafe (plainValue.load (std::memory_order_relaxed), sub.lo, sub.hi);
 }
 
 bool Parameter::isAtMinimum() const                 { return getPlainValue() <= minValue; }
@@ -335,6 +338,12 @@ bool Parameter::hasChanged (juce::uint32 mask) const
 
 bool Parameter::testAndClearChanged (juce::uint32 mask)
 {
+    // Every block's sweep tests all parameters, nearly all of them unchanged:
+    // a plain load answers those without a locked read-modify-write. A bit
+    // set right after the load is found by the next test.
+    if ((changedBits.load (std::memory_order_relaxed) & mask) == 0)
+        return false;
+
     return (changedBits.fetch_and (~mask) & mask) != 0;
 }
 
@@ -445,7 +454,8 @@ bool Parameter::buildColonSnapList (const juce::String& text, SnapList& out) con
     while (fields.size() < 3)
         fields.add ({});
 
-    double lo = subRangeMin, hi = subRangeMax, v = 0.0;
+    const auto sub = subRange.load();
+    double lo = sub.lo, hi = sub.hi, v = 0.0;
     if (fields[0].isNotEmpty() && textToValue (fields[0], v))
         lo = v;
     if (fields[1].isNotEmpty() && textToValue (fields[1], v))

@@ -60,6 +60,61 @@ private:
     std::atomic<double> value;
 };
 
+/** Two doubles read and written as one pair: a band's Q sub-range follows
+    its type on the audio thread while a restore or the editor reads it on
+    another. The writer fills a slot no reader of the current pair uses and
+    then publishes its number; a reader that finds the number changed while
+    it read tries again. Only a completed write makes a reader retry, so no
+    reader ever waits for a writer. One writer at a time per pair. */
+class SharedRange
+{
+public:
+    struct Values
+    {
+        double lo, hi;
+    };
+
+    SharedRange (double lo, double hi) noexcept { store (lo, hi); }
+    SharedRange (const SharedRange&) = delete;
+    SharedRange& operator= (const SharedRange&) = delete;
+
+    Values load() const noexcept
+    {
+        for (;;)
+        {
+            const auto n = published.load (std::memory_order_acquire);
+            const auto& slot = slots[n % numSlots];
+            // Acquire: the check below cannot move ahead of these reads, and
+            // a value of a later write brings that write's number with it.
+            const Values v { slot.lo.load (std::memory_order_acquire), slot.hi.load (std::memory_order_acquire) };
+            if (published.load (std::memory_order_relaxed) == n)
+                return v;
+        }
+    }
+
+    void store (double lo, double hi) noexcept
+    {
+        const auto n = published.load (std::memory_order_relaxed) + 1;
+        // Release: a reader that sees either value of this write also sees
+        // that the number moved on from the one it started with.
+        auto& slot = slots[n % numSlots];
+        slot.lo.store (lo, std::memory_order_release);
+        slot.hi.store (hi, std::memory_order_release);
+        published.store (n, std::memory_order_release);
+    }
+
+private:
+    static constexpr unsigned numSlots = 4;
+
+    struct Slot
+    {
+        std::atomic<double> lo { 0.0 }, hi { 0.0 };
+    };
+
+    Slot slots[numSlots];
+    std::atomic<unsigned> published { 0 };
+};
+
 class Parameter
 {
 public:
@@ -144,8 +199,8 @@ public:
     std::shared_ptr<const SnapList> getSnapValues() const;
 
     double getFactoryDefault() const noexcept     { return factoryDefault; }
-    double getSubRangeMinimum() const noexcept    { return subRangeMin; }
-    double getSubRangeMaximum() const noexcept    { return subRangeMax; }
+    double getSubRangeMinimum() const noexcept    { return subRange.load().lo; }
+    double getSubRangeMaximum() const noexcept    { return subRange.load().hi; }
     double getCentreValue() const noexcept        { return centreValue; }
     int getDigits() const noexcept                { return digits; }
     const juce::StringArray& getLabels() const noexcept { return labels; }
@@ -186,9 +241,8 @@ protected:
     SharedDouble maxValue { 1.0 };
     SharedDouble centreValue { 0.5 };
     SharedDouble defaultValue { 0.0 };
-    double factoryDefault = 0.0;
-    SharedDouble subRangeMin { 0.0 };
-    SharedDouble subRangeMax { 1.0 };
+    SharedDouble factoryDefault { 0.0 };
+    SharedRange subRange { 0.0, 1.0 };
     std::atomic<int> digits { 0 };
     juce::StringArray labels;
     juce::String minText;

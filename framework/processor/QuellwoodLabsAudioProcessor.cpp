@@ -259,6 +259,7 @@ void QuellwoodLabsAudioProcessor::prepareToPlay (double sampleRate, int)
 
 void QuellwoodLabsAudioProcessor::releaseResources()
 {
+    audioActive.store (false, std::memory_order_release);
     blockSeen = false;
     latency.resetTo (getLatencySamples());
 }
@@ -274,6 +275,7 @@ void QuellwoodLabsAudioProcessor::noteBlockStart() noexcept
 
 void QuellwoodLabsAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
+    noteAudioActivity (buffer.getNumSamples());
     noteBlockStart();
     clearSurplusOutputs (buffer);
 }
@@ -490,6 +492,7 @@ int QuellwoodLabsAudioProcessor::sweepPendingChanges()
 {
     auto& m = getManager();
     int passes = 0;
+    sweeping = true;
 
     // Parameters changed by parameterChanged itself (a range that follows
     // another parameter) are applied by the next pass; three passes at most,
@@ -513,12 +516,33 @@ int QuellwoodLabsAudioProcessor::sweepPendingChanges()
         ++passes;
     }
 
+    sweeping = false;
+    pendingChangesApplied();
     return passes;
+}
+
+void QuellwoodLabsAudioProcessor::noteAudioActivity (int numSamples) noexcept
+{
+    // Two block lengths and 200 ms of slack: a host's callback may come late.
+    const double rate = currentSampleRate.load (std::memory_order_relaxed);
+    const double blockMs = rate > 0.0 ? 1000.0 * juce::jmax (0, numSamples) / rate : 0.0;
+    idleAfterMs.store ((juce::uint32) juce::jlimit (0.0, 60000.0, 200.0 + 2.0 * blockMs), std::memory_order_relaxed);
+    lastBlockTime.store (juce::Time::getMillisecondCounter(), std::memory_order_relaxed);
+    audioActive.store (true, std::memory_order_release);
+}
+
+bool QuellwoodLabsAudioProcessor::isAudioActive() const noexcept
+{
+    if (! audioActive.load (std::memory_order_acquire))
+        return false;
+
+    const auto since = juce::Time::getMillisecondCounter() - lastBlockTime.load (std::memory_order_relaxed);
+    return since <= idleAfterMs.load (std::memory_order_relaxed);
 }
 
 bool QuellwoodLabsAudioProcessor::trySweepPendingChanges()
 {
-    if (isRemote())
+    if (isRemote() || isAudioActive())
         return false;
 
     const juce::ScopedTryLock stl (getCallbackLock());
@@ -634,13 +658,14 @@ void QuellwoodLabsAudioProcessor::getStateInformation (juce::MemoryBlock& destDa
     juce::XmlElement root (stateRootTag);
 
     {
+        // One hold of the front end's lock for everything the chunk carries:
+        // a restore holds it from its first change to its last, so the chunk
+        // is the state before it or the state after it, never a mixture (new
+        // values beside the old version would be migrated again on reload).
         const ParamFrontEnd::ScopedLock sl (frontEnd.lock);
         StateChunk::writeParameterState (frontEnd, root);
-    }
 
-    const auto name = getInstanceName();
-
-    {
+        const auto name = getInstanceName();
         const juce::ScopedLock pl (paramElementLock);
         root.createNewChildElement ("info")->setAttribute ("version", stateVersion);
 
@@ -654,47 +679,50 @@ void QuellwoodLabsAudioProcessor::getStateInformation (juce::MemoryBlock& destDa
 
 void QuellwoodLabsAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
+    restoreState (data, sizeInBytes);
+    handOffChangedParameters();
+}
+
+void QuellwoodLabsAudioProcessor::restoreState (const void* data, int sizeInBytes)
+{
     const auto root = StateChunk::read (data, sizeInBytes, stateRootTag, frontEnd.getNumParams());
+
+    // The whole restore is one hold of the front end's lock (see
+    // getStateInformation); the caller may hold it already, for more.
+    const ParamFrontEnd::ScopedLock sl (frontEnd.lock);
 
     if (root == nullptr)
     {
-        const ParamFrontEnd::ScopedLock sl (frontEnd.lock);
         StateChunk::resetParameterState (frontEnd);
+        return;
     }
-    else
+
+    StateChunk::applyParameterState (frontEnd, *root);
+
+    if (auto* param = findChildIgnoringCase (*root, "param"))
     {
+        const auto current = getInstanceName();
+        juce::String stored;
+        const auto requested = findAttributeIgnoringCase (*param, "instance", stored) ? stored : current;
+
         {
-            const ParamFrontEnd::ScopedLock sl (frontEnd.lock);
-            StateChunk::applyParameterState (frontEnd, *root);
+            const juce::ScopedLock pl (paramElementLock);
+            paramElement = *param;
         }
 
-        if (auto* param = findChildIgnoringCase (*root, "param"))
-        {
-            const auto current = getInstanceName();
-            juce::String stored;
-            const auto requested = findAttributeIgnoringCase (*param, "instance", stored) ? stored : current;
+        if (requested != current)
+            makeInstanceNameUnique (instance, requested, false);
 
-            {
-                const juce::ScopedLock pl (paramElementLock);
-                paramElement = *param;
-            }
-
-            if (requested != current)
-                makeInstanceNameUnique (instance, requested, false);
-
-            paramElementLoaded = true;
-            editorSizeChanged = true;
-        }
-
-        juce::String version;
-        if (auto* info = findChildIgnoringCase (*root, "info"))
-            findAttributeIgnoringCase (*info, "version", version);
-
-        const juce::ScopedLock pl (paramElementLock);
-        stateVersion = version;
+        paramElementLoaded = true;
+        editorSizeChanged = true;
     }
 
-    handOffChangedParameters();
+    juce::String version;
+    if (auto* info = findChildIgnoringCase (*root, "info"))
+        findAttributeIgnoringCase (*info, "version", version);
+
+    const juce::ScopedLock pl (paramElementLock);
+    stateVersion = version;
 }
 
 juce::String QuellwoodLabsAudioProcessor::getStateVersion() const

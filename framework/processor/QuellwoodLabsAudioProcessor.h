@@ -214,6 +214,9 @@ public:
 
     double getCurrentSampleRate() const noexcept    { return currentSampleRate.load(); }
     bool isAlwaysHighestQuality() const noexcept    { return alwaysHighestQuality.load(); }
+
+    /** The settings page's "Highest quality rendering" (the page also stores it). */
+    void setAlwaysHighestQuality (bool on) noexcept { alwaysHighestQuality = on; }
     bool isBlockSeen() const noexcept               { return blockSeen.load(); }
 
     /** Set by prepareToPlay when an editor is open; the editor clears it. */
@@ -225,6 +228,17 @@ public:
     std::atomic<bool> editorSizeChanged { false };
 
 protected:
+    /** The restoring part of setStateInformation, without telling the host
+        or the signal path: one hold of the front end's lock, so that a save
+        on another thread sees the state before or after it. A product that
+        adapts the restored state does so holding the same lock around this,
+        then calls handOffChangedParameters. */
+    void restoreState (const void* data, int sizeInBytes);
+
+    /** The host hears of every changed parameter; the changes reach the
+        signal path (see trySweepPendingChanges). */
+    void handOffChangedParameters();
+
     /** The first-block step of processBlock (the product's block repeats it). */
     void noteBlockStart() noexcept;
 
@@ -247,8 +261,27 @@ protected:
     int sweepPendingChanges();
 
     /** The sweep as every non-audio caller runs it: nothing in remote mode,
-        nothing when the callback lock is busy (the next block sweeps). */
+        nothing while audio runs (the next block sweeps: the wrappers take
+        the callback lock with a blocking lock around every block, so a sweep
+        here would make the audio thread wait for it), nothing when the
+        callback lock is busy. Only while no block has come for a while does
+        the caller apply the changes itself, so that they reach the signal
+        path (and what the editor shows of it) with the transport stopped. */
     bool trySweepPendingChanges();
+
+    /** The audio thread's mark at every block, bypassed ones included. */
+    void noteAudioActivity (int numSamples) noexcept;
+
+    /** A block came within the last few block lengths (and 200 ms). */
+    bool isAudioActive() const noexcept;
+
+    /** Called at the end of every sweep, still under the callback lock: a
+        product that gathers work over the parameterChanged calls of a sweep
+        (one estimate after many filter designs) finishes it here. */
+    virtual void pendingChangesApplied() {}
+
+    /** True while a sweep hands parameters to parameterChanged. */
+    bool isSweeping() const noexcept { return sweeping; }
 
     ParamFrontEnd frontEnd;
     GlobalParamList globalParamList { numGlobalSettings };
@@ -256,6 +289,16 @@ protected:
     std::atomic<bool> blockSeen { false };
     int sampleCounter = 0;
     std::atomic<bool> alwaysHighestQuality { false };
+    bool sweeping = false; // only touched with the callback lock held
+
+private:
+    // The millisecond counter at the last block and the longest time the
+    // audio thread may leave between two blocks without counting as idle.
+    std::atomic<juce::uint32> lastBlockTime { 0 };
+    std::atomic<juce::uint32> idleAfterMs { 0 };
+    std::atomic<bool> audioActive { false };
+
+protected:
 
 private:
     class VendorAccess;
@@ -268,7 +311,6 @@ private:
     void buildGlobalSettings();
     void readProductSettings (bool writeDefaults);
     void applyUserPresets();
-    void handOffChangedParameters();
     Parameter& hostParameter (int hostIndex) const noexcept;
     juce::AudioProcessorParameter* hostParameterObject (int hostIndex) const;
 

@@ -164,6 +164,20 @@ void write (const juce::XmlElement& root, juce::MemoryBlock& dest)
         bytes[4 + i] = (juce::uint8) (length >> (8 * i));
 }
 
+bool hasInstructionAfterDeclaration (const juce::String& text)
+{
+    auto body = text.trimStart();
+    if (body.startsWith ("<?"))
+    {
+        const int end = body.indexOf ("?>");
+        if (end < 0)
+            return true;
+        body = body.substring (end + 2);
+    }
+
+    return body.contains ("<?");
+}
+
 MarkupShape scanMarkup (const juce::String& text, int limit)
 {
     MarkupShape shape;
@@ -280,20 +294,7 @@ std::unique_ptr<juce::XmlElement> readText (const juce::String& xml, const juce:
     if (xml.contains ("<!"))
         return {};
 
-    // A processing instruction inside an element, followed by text, sends
-    // JUCE's parser round in a loop for ever: it skips the instruction, finds
-    // text, steps back before the instruction to read it and skips it again.
-    // We write none; a declaration may only stand before the root.
-    auto body = xml.trimStart();
-    if (body.startsWith ("<?"))
-    {
-        const int end = body.indexOf ("?>");
-        if (end < 0)
-            return {};
-        body = body.substring (end + 2);
-    }
-
-    if (body.contains ("<?"))
+    if (hasInstructionAfterDeclaration (xml))
         return {};
 
     // Every attribute name becomes a process-wide identifier, and looking one

@@ -63,6 +63,14 @@ namespace StateChunk
 
     MarkupShape scanMarkup (const juce::String& text, int limit);
 
+    /** True when a text has a processing instruction ("<?") anywhere but as
+        one declaration at its start. JUCE's parser never returns from an
+        instruction inside an element followed by text (it skips the
+        instruction, finds text, steps back before the instruction to read
+        it and skips it again), so every reader of outside XML refuses them;
+        we write none. */
+    bool hasInstructionAfterDeclaration (const juce::String& text);
+
     //==============================================================================
     /** Writes the live values, "logical", "presets", "A", "B" and "undo"
         into root. The caller holds the front end's lock. */

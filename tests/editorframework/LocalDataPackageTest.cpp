@@ -345,3 +345,20 @@ TEST (PackageEntryNames, OnlyPlainRelativePathsPass)
     EXPECT_FALSE (LocalDataPackage::isSafeEntryName (String::repeatedString ("a/", 40) + "x", limits, out));
     EXPECT_FALSE (LocalDataPackage::isSafeEntryName (String::repeatedString ("a", 2000), limits, out));
 }
+
+TEST_F (PackageFixture, AReplacementThatFailsPutsThePreviousDataBack)
+{
+    fillOriginal();
+    // A running plug-in's lock file keeps the folder "sub" in place, so a
+    // package that holds a file of that name cannot be put there.
+    write (data.getChildFile ("sub/.x.conf.lock"), "");
+    const auto before = snapshot (data);
+
+    const auto package = makeZip (elsewhere.getChildFile ("clash.zip"), { { "global.conf", "<QuellwoodLabs new=\"1\"/>" },
+                                                                          { "sub", "a file where a folder is" } });
+    const auto result = LocalDataPackage::importPackage (package, data);
+    EXPECT_EQ (result.status, Status::failedRestored) << result.reason;
+    EXPECT_TRUE (result.reason.isNotEmpty());
+    EXPECT_EQ (snapshot (data), before);
+    EXPECT_EQ (result.backup.getChildFile ("sub/one.txt").loadFileAsString(), "one");
+}

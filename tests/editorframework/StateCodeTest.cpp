@@ -2,6 +2,7 @@
 // product's 73 parameters, the forms a pasted text may take, and hostile
 // texts that must leave the state exactly as it was.
 #include "framework/editor/StateCode.h"
+#include "framework/processor/LocalData.h"
 #include "framework/processor/StateChunk.h"
 #include "processor/PluginProcessor.h"
 
@@ -305,6 +306,14 @@ TEST (StateCode, StoredStatesWithAProcessingInstructionInsideAnElementAreRefused
 
         EXPECT_EQ (StateChunk::read (hostile.getData(), (int) hostile.getSize(), "ZMKVell", paramCount), nullptr);
     }
+
+    // So do the settings files, which a local data package may bring in.
+    const auto file = juce::File::createTempFile (".conf");
+    ASSERT_TRUE (file.replaceWithText ("<?xml version=\"1.0\"?>\n<QuellwoodLabs> <?x?>text<presets/></QuellwoodLabs>"));
+    EXPECT_EQ (parseConfigFile (file, true), nullptr);
+    ASSERT_TRUE (file.replaceWithText ("<?xml version=\"1.0\"?>\n<QuellwoodLabs><presets/></QuellwoodLabs>"));
+    EXPECT_NE (parseConfigFile (file, true), nullptr);
+    file.deleteFile();
 
     // A declaration before the root is still read.
     EXPECT_NE (StateChunk::readText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ZMKVell a=\"1\"/>", "ZMKVell", paramCount),

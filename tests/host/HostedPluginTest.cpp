@@ -120,17 +120,9 @@ protected:
         return vellhost::applyLayout (*plugin, layout);
     }
 
-    // JUCE's VST3 host reads the latency before it activates the plug-in,
-    // and the plug-in prepares (and learns its latency) on activation: the
-    // host sees a new rate's latency from its next activation on.
     void prepare (double rate, int maximumBlockSize)
     {
-        plugin->prepareToPlay (rate, maximumBlockSize);
-        if (GetParam().format == vellhost::Format::vst3)
-        {
-            plugin->releaseResources();
-            plugin->prepareToPlay (rate, maximumBlockSize);
-        }
+        vellhost::prepare (*plugin, rate, maximumBlockSize);
     }
 
     // Sets a parameter by its name as a host's automation does.
@@ -235,7 +227,8 @@ TEST_P (HostedPlugin, AcceptsExactlyTheProductsChannelConfigurations)
 
 // The latency is the oversampling chain's at the host's rate, the same in
 // every quality, and every format agrees with itself before and after
-// processing.
+// processing: once prepared the way vellhost prepares it, JUCE's instance
+// has taken in what the plug-in announced.
 TEST_P (HostedPlugin, ReportsItsLatencyByRate)
 {
     struct Case
@@ -255,11 +248,8 @@ TEST_P (HostedPlugin, ReportsItsLatencyByRate)
         const int afterProcessing = plugin->getLatencySamples();
         plugin->releaseResources();
 
-        // An LV2 plug-in can only tell its latency from a processed block.
-        if (! isLv2())
-        {
-            EXPECT_EQ (beforeProcessing, c.latency);
-        }
+        EXPECT_EQ (beforeProcessing, c.latency);
+        EXPECT_EQ (vellhost::reportedLatency (*plugin), c.latency);
         EXPECT_EQ (afterProcessing, c.latency);
         if (isVst2())
         {

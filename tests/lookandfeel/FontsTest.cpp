@@ -1,5 +1,6 @@
 #include "framework/processor/EmbeddedFonts.h"
 #include "lookandfeel/Fonts.h"
+#include "lookandfeel/LookAndFeelOverlay.h"
 
 #include <gtest/gtest.h>
 
@@ -129,4 +130,22 @@ TEST (Fonts, HolderLivesFromFirstUseToReleaseAndIsBuiltAgainAfterwards)
     getCustomFont (14.0f);
     EXPECT_EQ (EmbeddedFonts::getCreationCount(), before + 2);
     EXPECT_TRUE (EmbeddedFonts::hasInstance());
+}
+
+TEST (Fonts, FontsWithoutAFaceGetTheEmbeddedOneOnceASkinIsTheDefault)
+{
+    // A font resolved before the skin became the default must not keep the
+    // system face it got then.
+    EXPECT_NE (juce::Font (13.0f).getTypefacePtr()->getName(), "Open Sans");
+
+    {
+        LookAndFeelOverlay overlay;
+        makeDefaultLookAndFeel (overlay);
+        EXPECT_EQ (juce::Font (13.0f).getTypefacePtr()->getName(), "Open Sans");
+        EXPECT_EQ (juce::Font (13.0f, juce::Font::bold).getTypefacePtr()->getName(), "Open Sans");
+        juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+    }
+
+    juce::Typeface::clearTypefaceCache();
+    EXPECT_NE (juce::Font (13.0f).getTypefacePtr()->getName(), "Open Sans");
 }

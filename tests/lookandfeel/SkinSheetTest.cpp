@@ -281,7 +281,7 @@ juce::Image renderSheet (float s)
         for (bool on : { false, true })
         {
             auto& mouse = add<MouseToggleButton> (cs, overlay);
-            mouse.mouseOutline = createMouseOutlinePath();
+            mouse.mouseOutline = loadMouseOutline();
             mouse.setToggleState (on, juce::dontSendNotification);
             sheet.place (mouse, sheet.px (192), sheet.px (56));
         }

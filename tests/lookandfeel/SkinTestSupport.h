@@ -80,6 +80,15 @@ inline int maxDifference (const juce::Image& a, const juce::Image& b)
     return worst;
 }
 
+/** Attaches a look-and-feel to a component for a scope, so that the colours
+    the skin looks up on the component come from the skin's table. */
+struct UsingSkin
+{
+    UsingSkin (juce::Component& c, juce::LookAndFeel& lf) : component (c) { c.setLookAndFeel (&lf); }
+    ~UsingSkin() { component.setLookAndFeel (nullptr); }
+    juce::Component& component;
+};
+
 /** A parent that is disabled, so what it holds counts as disabled too. */
 struct DisabledParent : juce::Component
 {

@@ -4,6 +4,24 @@
 #include <cstdlib>
 #include <new>
 
+// ThreadSanitizer owns the C allocator: it intercepts malloc and its kin and
+// calls them while it starts, before a replacement of ours could reach
+// glibc's. Under it only the C++ operators are counted (through the
+// sanitizer's malloc), so the checks of the processor's audio path run there
+// with a weaker counter, and the full one runs in every other build.
+#if defined(__SANITIZE_THREAD__)
+ #define VELL_COUNT_C_ALLOCATOR 0
+#elif defined(__has_feature)
+ #if __has_feature(thread_sanitizer)
+  #define VELL_COUNT_C_ALLOCATOR 0
+ #endif
+#endif
+#ifndef VELL_COUNT_C_ALLOCATOR
+ #define VELL_COUNT_C_ALLOCATOR 1
+#endif
+
+#if VELL_COUNT_C_ALLOCATOR
+
 // glibc's own entry points, under the replacements below.
 extern "C"
 {
@@ -14,8 +32,24 @@ void* __libc_memalign (std::size_t, std::size_t);
 void __libc_free (void*);
 }
 
+#endif
+
 namespace
 {
+#if VELL_COUNT_C_ALLOCATOR
+void* takeMemory (std::size_t size) noexcept { return __libc_malloc (size); }
+void* takeAligned (std::size_t alignment, std::size_t size) noexcept { return __libc_memalign (alignment, size); }
+void giveBack (void* p) noexcept { __libc_free (p); }
+#else
+void* takeMemory (std::size_t size) noexcept { return std::malloc (size); }
+void* takeAligned (std::size_t alignment, std::size_t size) noexcept
+{
+    // aligned_alloc wants a multiple of the alignment.
+    return std::aligned_alloc (alignment, (size + alignment - 1) / alignment * alignment);
+}
+void giveBack (void* p) noexcept { std::free (p); }
+#endif
+
 thread_local bool counting = false;
 thread_local long allocations = 0;
 
@@ -28,7 +62,7 @@ inline void note() noexcept
 void* allocate (std::size_t size)
 {
     note();
-    if (void* p = __libc_malloc (size == 0 ? 1 : size))
+    if (void* p = takeMemory (size == 0 ? 1 : size))
         return p;
     throw std::bad_alloc();
 }
@@ -36,7 +70,7 @@ void* allocate (std::size_t size)
 void* allocateAligned (std::size_t size, std::align_val_t alignment)
 {
     note();
-    if (void* p = __libc_memalign (static_cast<std::size_t> (alignment), size == 0 ? 1 : size))
+    if (void* p = takeAligned (static_cast<std::size_t> (alignment), size == 0 ? 1 : size))
         return p;
     throw std::bad_alloc();
 }
@@ -46,7 +80,7 @@ void release (void* p) noexcept
     // Giving memory back may wait on the allocator just as taking it may.
     if (p != nullptr)
         note();
-    __libc_free (p);
+    giveBack (p);
 }
 } // namespace
 
@@ -59,6 +93,7 @@ ScopedAllocationCounter::~ScopedAllocationCounter() { counting = wasCounting; }
 
 long ScopedAllocationCounter::count() const noexcept { return allocations - start; }
 
+#if VELL_COUNT_C_ALLOCATOR
 // The C allocator is replaced too: the engine's aligned buffers come from it.
 extern "C"
 {
@@ -75,6 +110,7 @@ int posix_memalign (void** p, std::size_t a, std::size_t size)
 }
 void free (void* p) { release (p); }
 }
+#endif
 
 void* operator new (std::size_t size) { return allocate (size); }
 void* operator new[] (std::size_t size) { return allocate (size); }

@@ -5,7 +5,7 @@ namespace artgen
 namespace
 {
 constexpr int gap = 24;        // between the images of one design and between designs
-constexpr int labelH = 22;     // the design's name above its images
+constexpr int labelH = 30;     // the design's name above its images
 constexpr int maxRowWidth = 3300;
 const int knobFramesShown[] = { 0, 37, 75, 112, 149 };
 
@@ -18,8 +18,26 @@ juce::Point<int> shownSize (const Design& d, const Image& img)
     return { img.getWidth(), img.getHeight() };
 }
 
+juce::String label (const Design& d)
+{
+    return juce::String (d.stem) + "  (100 / 125 / 150 %)";
+}
+
+// Band handles and their marker are seen over the display's black ground,
+// everything else over the control deck.
+bool overDisplay (const Design& d)
+{
+    return d.kind == Design::Kind::sheet || juce::String (d.stem).startsWith ("handleMarker");
+}
+
 void drawShown (Graphics& g, const Design& d, const Image& img, int x, int y)
 {
+    if (overDisplay (d))
+    {
+        g.setColour (juce::Colours::black);
+        g.fillRect (x - 6, y - 6, img.getWidth() + 12, img.getHeight() + 12);
+    }
+    g.setOpacity (1.0f);
     if (d.kind != Design::Kind::strip)
     {
         g.drawImageAt (img, x, y);
@@ -48,6 +66,8 @@ Image makeContactSheet (const std::vector<std::array<Image, 3>>& images, juce::T
             gh = juce::jmax (gh, sz.y);
         }
         gh += labelH;
+        if (font != nullptr)   // a group is at least as wide as its label
+            gw = juce::jmax (gw, juce::roundToInt (juce::Font (font).withHeight (15.0f).getStringWidthFloat (label (designs[i]))) + gap);
         if (x > gap && x + gw > maxRowWidth)
         {
             x = gap;
@@ -66,7 +86,7 @@ Image makeContactSheet (const std::vector<std::array<Image, 3>>& images, juce::T
 
     Image sheet (Image::RGB, sheetW, sheetH, true);
     Graphics g (sheet);
-    g.fillAll (Colour (0xff0f1013));
+    g.fillAll (Colour (0xff1b1e23));   // the control deck's tone
 
     for (const auto& p : placed)
     {
@@ -75,7 +95,7 @@ Image makeContactSheet (const std::vector<std::array<Image, 3>>& images, juce::T
         {
             g.setFont (juce::Font (font).withHeight (15.0f));
             g.setColour (Colour (0xffc8ccd2));
-            g.drawText (juce::String (d.stem) + "  (100 / 125 / 150 %)", p.x, p.y, 1000, labelH - 6, juce::Justification::topLeft, false);
+            g.drawText (label (d), p.x, p.y, 1000, labelH - 6, juce::Justification::topLeft, false);
         }
         int ix = p.x;
         for (int s = 0; s < 3; ++s)

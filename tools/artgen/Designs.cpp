@@ -140,7 +140,7 @@ void drawKnobFrame (Graphics& g, float size, float angle, KnobKind kind, const S
 
     // Value arc in a dark track; the outer band (radius 0.88 R to R) stays
     // free for the level ring and the marker tick that the sliders draw.
-    const float arcOuter = 0.845f * R, arcInner = arcOuter - juce::jmax (2.0f, 0.085f * R);
+    const float arcOuter = 0.815f * R, arcInner = arcOuter - juce::jmax (2.0f, 0.085f * R);
     g.setColour (Colour (0xff0c0d10));
     g.fillPath (arcBand (c, c, arcInner - 0.6f, arcOuter + 0.6f, a0, a1, true));
     g.setColour (Colour (0x0effffff));
@@ -164,7 +164,7 @@ void drawKnobFrame (Graphics& g, float size, float angle, KnobKind kind, const S
     }
 
     // The cap: a shadowed, lit disc with a machined bevel and a face.
-    const float rc = (kind == KnobKind::small ? 0.62f : 0.64f) * R;
+    const float rc = (kind == KnobKind::small ? 0.60f : 0.62f) * R;
     Path capPath;
     capPath.addEllipse (c - rc, c - rc, 2.0f * rc, 2.0f * rc);
     drawSoftShadow (g, capPath, Colour (0xc0000000), 3.5f * u, 0.0f, 2.0f * u);
@@ -174,6 +174,10 @@ void drawKnobFrame (Graphics& g, float size, float angle, KnobKind kind, const S
     const float rb = rc - 1.0f;
     g.setGradientFill (vertical (Colour (0xff5a606b), c - rb, Colour (0xff202328), c + rb));
     g.fillEllipse (c - rb, c - rb, 2.0f * rb, 2.0f * rb);
+
+    // a crisp one-pixel catch light along the top of the rim
+    g.setGradientFill (juce::ColourGradient (Colour (0x38ffffff), c, c - rb, Colour (0x00ffffff), c, c - 0.2f * rb, false));
+    g.fillPath (arcBand (c, c, rb - 1.0f, rb, deg (-75.0f), deg (75.0f), false));
 
     const float rf = rc - juce::jmax (2.0f, 0.1f * R);
     g.setGradientFill (vertical (Colour (0xff2b2f35), c - rf, Colour (0xff3b4048), c + rf));
@@ -371,13 +375,18 @@ Image drawHandleMarker (const Scale& sc, int w, int h, bool selected)
     Graphics g (img);
     const float u = sc.s;
     const float cx = (float) w * 0.5f, cy = (float) h * 0.5f;
-    const float r = 8.8f * u;
+    // a tag pointing right, into the plot: the marker sits left of the plot
+    // at the height of the wide band's gain
+    const float x0 = cx - 8.0f * u, x1 = cx + 2.5f * u, x2 = cx + 9.0f * u;
+    const float y0 = cy - 6.5f * u, y1 = cy + 6.5f * u;
+    const float r = 6.5f * u;
 
     Path diamond;
-    diamond.startNewSubPath (cx, cy - r);
-    diamond.lineTo (cx + r, cy);
-    diamond.lineTo (cx, cy + r);
-    diamond.lineTo (cx - r, cy);
+    diamond.startNewSubPath (x0, y0);
+    diamond.lineTo (x1, y0);
+    diamond.lineTo (x2, cy);
+    diamond.lineTo (x1, y1);
+    diamond.lineTo (x0, y1);
     diamond.closeSubPath();
     diamond = diamond.createPathWithRoundedCorners (2.0f * u);
 
@@ -387,9 +396,17 @@ Image drawHandleMarker (const Scale& sc, int w, int h, bool selected)
 
     g.setColour (selected ? pal::accentHi : Colour (0xff8b929d));
     g.fillPath (diamond);
-    const float k = (r - 1.4f * u) / r;
-    auto inner = diamond;
-    inner.applyTransform (juce::AffineTransform::scale (k, k, cx, cy));
+    Path inner;
+    {
+        const float d = 1.3f * u;
+        inner.startNewSubPath (x0 + d, y0 + d);
+        inner.lineTo (x1 - 0.4f * d, y0 + d);
+        inner.lineTo (x2 - 1.8f * d, cy);
+        inner.lineTo (x1 - 0.4f * d, y1 - d);
+        inner.lineTo (x0 + d, y1 - d);
+        inner.closeSubPath();
+        inner = inner.createPathWithRoundedCorners (1.2f * u);
+    }
     if (selected)
         g.setGradientFill (vertical (Colour (0xffc98d1a), cy - r, Colour (0xff7a500a), cy + r));
     else
@@ -398,8 +415,8 @@ Image drawHandleMarker (const Scale& sc, int w, int h, bool selected)
 
     // a level bar across: the wide band spans the whole spectrum
     g.setColour (selected ? pal::white : Colour (0xffb3b9c2));
-    const float bw = 7.0f * u, bh = juce::jmax (1.5f, 1.5f * u);
-    g.fillRoundedRectangle (cx - 0.5f * bw, cy - 0.5f * bh, bw, bh, 0.5f * bh);
+    const float bw = 7.5f * u, bh = juce::jmax (1.5f, 1.5f * u);
+    g.fillRoundedRectangle (x0 + 2.5f * u, cy - 0.5f * bh, bw, bh, 0.5f * bh);
     return img;
 }
 

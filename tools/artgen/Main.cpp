@@ -52,6 +52,8 @@ juce::Typeface::Ptr labelFont (const juce::File& root, const char* name = "OpenS
 
 bool writeFile (const juce::File& f, const juce::MemoryBlock& data)
 {
+    if (data.getSize() == 0)
+        return false;   // the encoder failed: keep whatever file there is
     f.getParentDirectory().createDirectory();
     juce::MemoryBlock existing;
     if (f.existsAsFile() && f.loadFileAsData (existing) && existing == data)

@@ -164,7 +164,9 @@ void drawDisplay (Graphics& g, const Face& f, juce::Rectangle<int> d)
     g.setOpacity (1.0f);
     const auto& markerA = f.img ("handleMarkerA");
     const int off[3][2] = { { 8, 8 }, { 10, 9 }, { 12, 11 } };
-    g.drawImageAt (markerA, d.getX() + d.getWidth() / 2 + off[f.si][0], (int) mid - size / 2 + off[f.si][1]);
+    // the wide band's handle sits left of the plot at the wide band's gain
+    const int wideX = d.getX() + f.S (40.0f) - size / 2 - (int) (15.5f * s);
+    g.drawImageAt (markerA, wideX + off[f.si][0], (int) mid - size / 2 + off[f.si][1]);
 }
 
 // The nine-slice drawing of the editor's background, as the editor does it.
@@ -239,6 +241,15 @@ Image drawFace (const std::vector<std::array<Image, 3>>& images, int si, juce::T
     f.knobSlider (g, "knobLarge", { x0 + S (138), H - S (112), S (76), S (97) }, S (75), S (76), S (58), 0.72f, "+4.8 dB", "GAIN",
                   (int) std::floor (-5.0f * f.sc.s + 0.5f));
     f.knobSlider (g, "knobMedium", { x0 + S (233), H - S (106), S (70), S (91) }, S (69), S (70), S (58), 0.3f, "-24.0 dB", "");
+    {
+        // the level ring a slider draws in the knob's outer band (here a gain change on the threshold knob)
+        const auto area = juce::Rectangle<float> ((float) (x0 + S (233)), (float) (H - S (106)), (float) S (69), (float) S (70));
+        auto angle = [] (float p) { return (p * 268.0f - 134.0f) * juce::MathConstants<float>::pi / 180.0f; };
+        Path ring;
+        ring.addPieSegment (area, angle (0.12f), angle (0.3f), 0.88f);
+        g.setColour (Colour (0xff2070cc));
+        g.fillPath (ring);
+    }
     f.knobSlider (g, "knobSmall", { x0 + S (325), H - S (89), S (50), S (74) }, S (49), S (49), S (54), 0.62f, "3.0:1", "RATIO");
     const juce::Rectangle<int> attack (x0 + S (398), H - S (88) - 1, S (50) + S (2), S (21));
     const juce::Rectangle<int> release (x0 + S (398), H - S (36), S (50) + S (2), S (21));

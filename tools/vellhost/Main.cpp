@@ -163,7 +163,7 @@ int run (const Options& o)
         return std::cerr << "vellhost: the plug-in refuses " << channels << " channel(s)"
                          << (withSideChain ? " with a side-chain" : "") << "\n", 1;
 
-    plugin->prepareToPlay (rate, o.block);
+    vellhost::prepare (*plugin, rate, o.block);
 
     if (o.listParameters)
         for (auto* p : plugin->getParameters())
@@ -188,7 +188,7 @@ int run (const Options& o)
                   << o.block << " to " << o.output.getFullPathName() << "\n";
     }
 
-    std::cout << "latency: " << plugin->getLatencySamples() << " samples\n";
+    std::cout << "latency: " << vellhost::reportedLatency (*plugin) << " samples\n";
     plugin->releaseResources();
     return 0;
 }

@@ -1,8 +1,21 @@
 #include "tools/vellhost/PluginHost.h"
 
 #include <lilv/lilv.h>
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wnon-virtual-dtor"
+#pragma GCC diagnostic ignored "-Wshadow"
+#include <pluginterfaces/vst/ivstaudioprocessor.h>
+#include <pluginterfaces/vst/ivstcomponent.h>
+#pragma GCC diagnostic pop
 
 #include <cmath>
+
+namespace juce
+{
+// JUCE's dispatcher of one message on Linux (juce_linux_Messaging.cpp); the
+// project is built without modal loops, so there is no dispatch loop to call.
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+}
 
 namespace vellhost
 {
@@ -276,6 +289,70 @@ bool arrange (juce::AudioPluginInstance& plugin, int mainChannels, bool withSide
             && (withSideChain ? 2 : 1) * mainChannels <= plugin.getTotalNumInputChannels();
 
     return applyLayout (plugin, makeLayout (plugin, mainChannels, withSideChain));
+}
+
+void dispatchMessages (int forMs)
+{
+    const auto deadline = juce::Time::getMillisecondCounterHiRes() + forMs;
+    for (;;)
+    {
+        // A bound on one burst: a plug-in that posts while it is dispatched
+        // cannot keep the host here.
+        for (int i = 0; i < 10000 && juce::dispatchNextMessageOnSystemQueue (true); ++i)
+        {
+        }
+        if (juce::Time::getMillisecondCounterHiRes() >= deadline)
+            return;
+        juce::Thread::sleep (1);
+    }
+}
+
+void prepare (juce::AudioPluginInstance& plugin, double sampleRate, int blockSize)
+{
+    plugin.prepareToPlay (sampleRate, blockSize);
+
+    const auto format = plugin.getPluginDescription().pluginFormatName;
+    if (format == "LV2")
+    {
+        juce::AudioBuffer<float> silence (juce::jmax (plugin.getTotalNumInputChannels(), plugin.getTotalNumOutputChannels()),
+                                          blockSize);
+        silence.clear();
+        juce::MidiBuffer midi;
+        plugin.processBlock (silence, midi);
+    }
+    else if (format == "VST3")
+    {
+        // The request is posted from the plug-in's own message thread: wait
+        // (a little, at most) until the host has taken it in.
+        const int reported = reportedLatency (plugin);
+        const auto deadline = juce::Time::getMillisecondCounterHiRes() + 2000.0;
+        while (plugin.getLatencySamples() != reported && juce::Time::getMillisecondCounterHiRes() < deadline)
+            dispatchMessages (1);
+    }
+    dispatchMessages();
+}
+
+int reportedLatency (juce::AudioPluginInstance& plugin)
+{
+    struct Visitor : juce::ExtensionsVisitor
+    {
+        void visitVST3Client (const VST3Client& client) override
+        {
+            Steinberg::Vst::IAudioProcessor* processor = nullptr;
+            if (auto* component = client.getIComponentPtr())
+                if (component->queryInterface (Steinberg::Vst::IAudioProcessor::iid, (void**) &processor) == Steinberg::kResultOk
+                    && processor != nullptr)
+                {
+                    latency = (int) processor->getLatencySamples();
+                    processor->release();
+                }
+        }
+
+        int latency = -1;
+    } visitor;
+
+    plugin.getExtensions (visitor);
+    return visitor.latency >= 0 ? visitor.latency : plugin.getLatencySamples();
 }
 
 juce::AudioProcessorParameter* findParameter (juce::AudioProcessor& plugin, const juce::String& key)

@@ -77,6 +77,25 @@ bool applyLayout (juce::AudioProcessor& plugin, const juce::AudioProcessor::Buse
     its pins, and a host that has no side-chain leaves those pins silent. */
 bool arrange (juce::AudioPluginInstance& plugin, int mainChannels, bool withSideChain);
 
+/** Dispatches the messages waiting on this thread's message queue (JUCE's,
+    which the plug-ins' notifications to the host go through), then keeps
+    dispatching whatever arrives until @p forMs milliseconds have passed. */
+void dispatchMessages (int forMs = 0);
+
+/** Prepares @p plugin for @p sampleRate and blocks of up to @p blockSize
+    frames and lets it tell the host its latency the way its format does: a
+    VST3 plug-in learns its latency on activation and announces it through a
+    restart request that reaches the host as a message, which is dispatched
+    here; an LV2 plug-in writes it to its latency port when it runs, so it
+    runs one block of silence (as LV2 hosts do before they read the port),
+    which leaves it at rest. */
+void prepare (juce::AudioPluginInstance& plugin, double sampleRate, int blockSize);
+
+/** The latency the plug-in reports now: a VST3 plug-in's audio processor is
+    asked directly; JUCE's host reads a VST2 plug-in's initial delay when it
+    prepares it, and an LV2 plug-in's latency port after each run. */
+int reportedLatency (juce::AudioPluginInstance& plugin);
+
 /** Finds a parameter by its id, then by its name, then by "#index". */
 juce::AudioProcessorParameter* findParameter (juce::AudioProcessor& plugin, const juce::String& key);
 

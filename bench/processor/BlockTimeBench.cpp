@@ -1,0 +1,232 @@
+#include "processor/PluginProcessor.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+#include <thread>
+#include <vector>
+
+// The time single host blocks take at 96 kHz in blocks of 64 frames (a
+// budget of 0.667 ms each), as the audio thread of a host sees it: the block
+// runs under the callback lock, as JUCE's wrappers call it.
+//
+//   OrdinaryBlock       blocks with nothing to apply
+//   QualityChangeBlock  each block applies a change of Quality made just before
+//   UnderRestoreAndAutomation
+//                       blocks while another thread restores states and
+//                       automates Quality as fast as it can
+//
+// Counters: worst_us and mean_us per block, p99_us, budget_us, and
+// over_half_budget, the number of blocks that took more than half the budget.
+// A block that applies a Quality change should cost at most about twice an
+// ordinary one, and no block should come near its budget.
+namespace
+{
+constexpr double rate = 96000.0;
+constexpr int blockSize = 64;
+constexpr double budgetUs = 1.0e6 * blockSize / rate;
+
+using Clock = std::chrono::steady_clock;
+
+void setPlain (QuellwoodLabsTemplateAudioProcessor& p, int index, double plain)
+{
+    auto& param = p.getManager().getParameter (index);
+    param.setValue (true, param.toNormalised (plain));
+}
+
+/** A stereo processor with a realistic setting: four dynamic bands, the wide
+    band, both pass filters, prepared at 96 kHz. */
+std::unique_ptr<QuellwoodLabsTemplateAudioProcessor> makeProcessor()
+{
+    // Settings stay out of the user's own data folder.
+    setenv ("QUELLWOOD_LABS_DATA_DIR", juce::File::getSpecialLocation (juce::File::tempDirectory)
+                                           .getChildFile ("vell-bench").getFullPathName().toRawUTF8(), 0);
+
+    auto p = std::make_unique<QuellwoodLabsTemplateAudioProcessor>();
+    juce::AudioProcessor::BusesLayout layout;
+    layout.inputBuses.add (juce::AudioChannelSet::stereo());
+    layout.inputBuses.add (juce::AudioChannelSet::disabled());
+    layout.outputBuses.add (juce::AudioChannelSet::stereo());
+    p->setBusesLayout (layout);
+
+    for (int b = 0; b < numParamBands; ++b)
+    {
+        setPlain (*p, bandParam (b, paramBandActive), 1.0);
+        setPlain (*p, bandParam (b, paramBandGain), b % 2 == 0 ? 6.0 : -6.0);
+        setPlain (*p, bandParam (b, paramBandDynMode), bandDynOn);
+        setPlain (*p, bandParam (b, paramBandThreshold), -30.0);
+    }
+    setPlain (*p, paramWideDynActive, 1.0);
+    setPlain (*p, paramWideThreshold, -30.0);
+    setPlain (*p, paramHpActive, 1.0);
+    setPlain (*p, paramHpType, passSlope24);
+    setPlain (*p, paramLpActive, 1.0);
+    setPlain (*p, paramLpType, passSlope24);
+    p->prepareToPlay (rate, blockSize);
+    return p;
+}
+
+class BlockRunner
+{
+public:
+    explicit BlockRunner (QuellwoodLabsTemplateAudioProcessor& processor) : p (processor), block (2, blockSize)
+    {
+        juce::Random random (1);
+        noise.setSize (2, blockSize * 256);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < noise.getNumSamples(); ++i)
+                noise.setSample (ch, i, 0.3f * (2.0f * random.nextFloat() - 1.0f));
+    }
+
+    /** One block as the host runs it; returns its time in microseconds. */
+    double run()
+    {
+        const int start = (next++ % 256) * blockSize;
+        for (int ch = 0; ch < 2; ++ch)
+            block.copyFrom (ch, 0, noise, ch, start, blockSize);
+
+        const auto t0 = Clock::now();
+        {
+            const juce::ScopedLock sl (p.getCallbackLock());
+            p.processBlock (block, midi);
+        }
+        const auto t1 = Clock::now();
+        benchmark::DoNotOptimize (block.getReadPointer (0)[0]);
+        return std::chrono::duration<double, std::micro> (t1 - t0).count();
+    }
+
+private:
+    QuellwoodLabsTemplateAudioProcessor& p;
+    juce::AudioBuffer<float> block, noise;
+    juce::MidiBuffer midi;
+    int next = 0;
+};
+
+void report (benchmark::State& state, std::vector<double>& times)
+{
+    if (times.empty())
+        return;
+
+    std::sort (times.begin(), times.end());
+    double sum = 0.0;
+    int overHalf = 0;
+    for (double t : times)
+    {
+        sum += t;
+        overHalf += t > 0.5 * budgetUs ? 1 : 0;
+    }
+
+    state.counters["blocks"] = (double) times.size();
+    state.counters["worst_us"] = times.back();
+    state.counters["p99_us"] = times[(size_t) ((double) (times.size() - 1) * 0.99)];
+    state.counters["mean_us"] = sum / (double) times.size();
+    state.counters["budget_us"] = budgetUs;
+    state.counters["over_half_budget"] = overHalf;
+}
+
+void OrdinaryBlock (benchmark::State& state)
+{
+    auto p = makeProcessor();
+    BlockRunner runner (*p);
+    for (int i = 0; i < 2000; ++i)
+        runner.run(); // settle: the first sweeps and the caches
+
+    std::vector<double> times;
+    for (auto _ : state)
+        for (int i = 0; i < 20000; ++i)
+            times.push_back (runner.run());
+
+    report (state, times);
+}
+
+void QualityChangeBlock (benchmark::State& state)
+{
+    auto p = makeProcessor();
+    BlockRunner runner (*p);
+    for (int i = 0; i < 2000; ++i)
+        runner.run();
+
+    // Every Quality in turn, as host automation sets it, then a few ordinary
+    // blocks before the next change.
+    const int qualities[] = { qualityEco, qualityPrecise, qualityLegacy, qualityPrecise };
+    std::vector<double> times;
+    int n = 0;
+    for (auto _ : state)
+    {
+        for (int i = 0; i < 2000; ++i)
+        {
+            // Set as a host's own thread sets it while a block runs: the
+            // value and its changed bits; the next block applies it.
+            setPlain (*p, paramQuality, qualities[n++ % 4]);
+            times.push_back (runner.run());
+            for (int k = 0; k < 4; ++k)
+                runner.run();
+        }
+    }
+
+    report (state, times);
+}
+
+void UnderRestoreAndAutomation (benchmark::State& state)
+{
+    auto p = makeProcessor();
+    BlockRunner runner (*p);
+    for (int i = 0; i < 2000; ++i)
+        runner.run();
+
+    // Two states that differ in every band and in Quality.
+    juce::MemoryBlock stateA, stateB;
+    p->getStateInformation (stateA);
+    for (int b = 0; b < numParamBands; ++b)
+    {
+        setPlain (*p, bandParam (b, paramBandGain), b % 2 == 0 ? -9.0 : 9.0);
+        setPlain (*p, bandParam (b, paramBandFrequency), 200.0 * (b + 1));
+    }
+    setPlain (*p, paramQuality, qualityEco);
+    setPlain (*p, paramHpType, passSlope72);
+    p->getStateInformation (stateB);
+    for (int i = 0; i < 100; ++i)
+        runner.run();
+
+    std::atomic<bool> running { true };
+    std::thread other ([&]
+    {
+        const int qualityHost = p->paramToHostIndex (paramQuality);
+        int n = 0;
+        while (running.load())
+        {
+            const auto& chunk = (n % 2 == 0) ? stateA : stateB;
+            p->setStateInformation (chunk.getData(), (int) chunk.getSize());
+            p->setParameter (qualityHost, (float) ((n % 3) / 2.0));
+            ++n;
+            std::this_thread::sleep_for (std::chrono::microseconds (300));
+        }
+    });
+
+    std::vector<double> times;
+    for (auto _ : state)
+    {
+        // Two seconds of audio, each block started on its own schedule as a
+        // host's audio callback would be.
+        auto due = Clock::now();
+        for (int i = 0; i < (int) (2.0 * rate) / blockSize; ++i)
+        {
+            due += std::chrono::microseconds ((int) budgetUs);
+            times.push_back (runner.run());
+            std::this_thread::sleep_until (due);
+        }
+    }
+
+    running = false;
+    other.join();
+    report (state, times);
+}
+} // namespace
+
+BENCHMARK (OrdinaryBlock)->Iterations (1)->Unit (benchmark::kMillisecond);
+BENCHMARK (QualityChangeBlock)->Iterations (1)->Unit (benchmark::kMillisecond);
+BENCHMARK (UnderRestoreAndAutomation)->Iterations (1)->Unit (benchmark::kMillisecond);
