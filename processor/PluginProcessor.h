@@ -124,6 +124,7 @@ private:
     void pendingChangesApplied() override { settleAutoGain(); }
 
     bool autoGainDue = false;
+    bool wideNormaliserDue = false; // likewise the wide band's side-chain normaliser
 
     // Construction
     void installHostOrder();
