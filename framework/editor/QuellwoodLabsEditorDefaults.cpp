@@ -1,10 +1,5 @@
-// The editor's answers to overlay actions and to the update check in their
-// plainest form: each moves to the file of the feature that gives it its
-// real behaviour.
+// The editor's answer to overlay actions in its plainest form: it moves to
+// the file of the feature that gives it its real behaviour.
 #include "framework/editor/QuellwoodLabsEditor.h"
 
 void QuellwoodLabsEditor::actionListenerCallback (const juce::String&) {}
-void QuellwoodLabsEditor::urlTextReceived (AsyncUrl*, const juce::String&) {}
-void QuellwoodLabsEditor::urlFailed (AsyncUrl*, const juce::String&) {}
-void QuellwoodLabsEditor::startUpdateCheck (bool) {}
-void QuellwoodLabsEditor::compareWithLatestVersion() {}
