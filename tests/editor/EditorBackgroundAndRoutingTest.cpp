@@ -356,3 +356,35 @@ TEST (EditorLayout, ScalesShapeButtonsAndChildrenTogether)
 
     storeScale (1.0f);
 }
+
+TEST (ScalableBases, CarryTheScaleAndAskForRenderingOnlyWhenItChanges)
+{
+    Background background;
+    RoutingGraph graph;
+    ControlLabel caption;
+
+    EXPECT_FLOAT_EQ (background.scale, 1.0f);
+    EXPECT_FALSE (background.needsRender);
+    EXPECT_FALSE (caption.needsRender);
+    EXPECT_EQ (caption.captionedControl, nullptr);
+
+    // The background keeps the base's resized, which asks for rendering; the
+    // routing picture's does nothing.
+    background.setBounds (0, 0, 100, 100);
+    graph.setBounds (0, 0, 120, 105);
+    EXPECT_TRUE (background.needsRender);
+    EXPECT_FALSE (graph.needsRender);
+
+    background.needsRender = false;
+    EXPECT_FALSE (applyInterfaceScale (background, 1.0f));
+    EXPECT_FALSE (background.needsRender);
+
+    EXPECT_TRUE (applyInterfaceScale (background, 1.5f));
+    EXPECT_TRUE (background.needsRender);
+    EXPECT_FLOAT_EQ (background.scale, 1.5f);
+
+    EXPECT_TRUE (applyInterfaceScale (graph, 1.25f));
+    EXPECT_TRUE (graph.needsRender);
+    EXPECT_TRUE (applyInterfaceScale (caption, 1.25f));
+    EXPECT_TRUE (caption.needsRender);
+}
