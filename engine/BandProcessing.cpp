@@ -407,7 +407,8 @@ void processBandStage (ProcessingChain<Channels>& chain, AudioChunk<Channels>& m
 }
 
 template <int Channels>
-void setBandSection (ProcessingChain<Channels>& chain, int band, const Biquad& d) noexcept
+void setBandSection (ProcessingChain<Channels>& chain, int band, const Biquad& d, bool measureWide,
+                     const double* measuredNormaliser) noexcept
 {
     if (band < 0 || band >= numEqBands)
         return;
@@ -416,7 +417,16 @@ void setBandSection (ProcessingChain<Channels>& chain, int band, const Biquad& d
     copyCoefficients (chain.thresholdFilters.sectionsA[band], d);
     copyCoefficients (set.sideChainFilter[band], d);
     makeComplementSection (set.complementFilter[band], set.sideChainFilter[band]);
-    set.bandNormaliser[band] = normaliserOf (measureBandResponse (set, band));
+    set.bandNormaliser[band] = measuredNormaliser != nullptr ? *measuredNormaliser
+                                                             : normaliserOf (measureBandResponse (set, band));
+    if (measureWide)
+        measureWideNormaliser (chain);
+}
+
+template <int Channels>
+void measureWideNormaliser (ProcessingChain<Channels>& chain) noexcept
+{
+    auto& set = chain.dynamicBands;
     set.wideNormaliser = normaliserOf (measureBandResponse (set, wideBandIndex));
 }
 
@@ -446,8 +456,10 @@ void resetBandStage (ProcessingChain<Channels>& chain) noexcept
 
 template void processBandStage (ProcessingChain<1>&, AudioChunk<1>&, const AudioChunk<1>&) noexcept;
 template void processBandStage (ProcessingChain<2>&, AudioChunk<2>&, const AudioChunk<2>&) noexcept;
-template void setBandSection (ProcessingChain<1>&, int, const Biquad&) noexcept;
-template void setBandSection (ProcessingChain<2>&, int, const Biquad&) noexcept;
+template void setBandSection (ProcessingChain<1>&, int, const Biquad&, bool, const double*) noexcept;
+template void setBandSection (ProcessingChain<2>&, int, const Biquad&, bool, const double*) noexcept;
+template void measureWideNormaliser (ProcessingChain<1>&) noexcept;
+template void measureWideNormaliser (ProcessingChain<2>&) noexcept;
 template void prepareBandStage (ProcessingChain<1>&) noexcept;
 template void prepareBandStage (ProcessingChain<2>&) noexcept;
 template void resetBandStage (ProcessingChain<1>&) noexcept;

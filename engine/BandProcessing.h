@@ -23,9 +23,19 @@ void processBandStage (ProcessingChain<Channels>& chain, AudioChunk<Channels>& m
     side-chain filter and its complement 1 − D take its coefficients (their
     running states stay), and the band's and the wide band's side-chain
     normalisers are measured again. What a band redesign writes besides its
-    gain target and threshold. */
+    gain target and threshold. With measureWide false the wide band's
+    normaliser is left for measureWideNormaliser: a caller that redesigns
+    several bands in a row measures it once, after the last. A given
+    measuredNormaliser is taken as the band's normaliser without measuring:
+    the other variant's measure of the same section on the same grid. */
 template <int Channels>
-void setBandSection (ProcessingChain<Channels>& chain, int band, const Biquad& d) noexcept;
+void setBandSection (ProcessingChain<Channels>& chain, int band, const Biquad& d, bool measureWide = true,
+                     const double* measuredNormaliser = nullptr) noexcept;
+
+/** Measures the wide band's side-chain normaliser again from the band
+    states and complements in force. */
+template <int Channels>
+void measureWideNormaliser (ProcessingChain<Channels>& chain) noexcept;
 
 /** Rate-dependent set-up of the band stage at the chain's oversampled rate:
     detectors, meters, side-chain weighting, tracker and the six smoothers. */

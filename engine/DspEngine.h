@@ -38,6 +38,11 @@ public:
     uint32_t chainLatency = 0;               // Lchain of the factor in use, host-rate samples
     uint32_t reportedOversamplerLatency = 0; // Lchain of the "Precise" factor at this rate
     FrequencyGrid displayPointGrid;          // the analyser's display frequencies, oversampled rate
+    // The display grid of the other quality's oversampled rate, built with
+    // the host rate's prepare: a change of quality swaps the two instead of
+    // working out hundreds of points on the audio thread.
+    FrequencyGrid spareDisplayPointGrid;
+    double displayPointGridRate = 0.0, spareDisplayPointGridRate = 0.0;
 
     /** The rate the engine starts at, also used for a rate that is not a
         finite number of at least 1 Hz. */

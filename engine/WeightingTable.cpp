@@ -1,6 +1,7 @@
 #include "engine/WeightingTable.h"
 
 #include <cmath>
+#include <utility>
 
 namespace vell
 {
@@ -51,8 +52,20 @@ double weightedRmsMagnitude (const WeightingTable& table, const double* m) noexc
 
 void WeightingGrid::build (const WeightingTable& table, double rate) noexcept
 {
+    if (builtFrom == &table && builtRate == rate) // false for a rate that is not a number
+        return;
+
+    const bool spareFits = spareFrom == &table && spareRate == rate;
+    std::swap (points, sparePoints);
+    std::swap (builtFrom, spareFrom);
+    std::swap (builtRate, spareRate);
+    if (spareFits)
+        return;
+
     for (int i = 0; i < weightingPointCount; ++i)
         points[i] = gridPoint (table.frequencies[i], rate);
+    builtFrom = &table;
+    builtRate = rate;
 }
 
 } // namespace vell

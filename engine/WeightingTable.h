@@ -38,7 +38,18 @@ struct WeightingGrid
 {
     Complex points[weightingPointCount] {};
 
+    /** The points of the table's frequencies at the rate. The grid keeps the
+        points of the rate before as well: a change of quality goes back and
+        forth between two oversampled rates, and each of them then costs a
+        copy instead of a sine and a cosine per point. */
     void build (const WeightingTable& table, double rate) noexcept;
+
+private:
+    const WeightingTable* builtFrom = nullptr;
+    double builtRate = 0.0;
+    const WeightingTable* spareFrom = nullptr;
+    double spareRate = 0.0;
+    Complex sparePoints[weightingPointCount] {};
 };
 
 } // namespace vell

@@ -17,6 +17,11 @@ void forEachVariant (vell::DspEngine& engine, Fn&& fn)
     fn (engine.monoEngine, 1);
 }
 
+bool sameCoefficients (const vell::Biquad& a, const vell::Biquad& b) noexcept
+{
+    return a.b0 == b.b0 && a.b1 == b.b1 && a.b2 == b.b2 && a.a0 == b.a0 && a.a1 == b.a1 && a.a2 == b.a2;
+}
+
 template <int Channels>
 void raiseCurveFlags (vell::EngineVariant<Channels>& variant, bool curve1, bool curve2, bool dynamicCurve) noexcept
 {
@@ -31,10 +36,13 @@ void raiseCurveFlags (vell::EngineVariant<Channels>& variant, bool curve1, bool 
 /** The dynamics' view of band b after its design: the side-chain filter D_b
     with its complement and normalisers, and the threshold. */
 template <int Channels>
-void writeBandDynamics (vell::EngineVariant<Channels>& variant, const BandRecord& record, int band) noexcept
+void writeBandDynamics (vell::EngineVariant<Channels>& variant, const BandRecord& record, int band,
+                        const double* measuredNormaliser) noexcept
 {
+    // The wide band's normaliser depends on every band: it is measured with
+    // the auto gain, once after all the designs of a sweep.
     auto& set = variant.chain.dynamicBands;
-    vell::setBandSection (variant.chain, band, record.sections.staticSection);
+    vell::setBandSection (variant.chain, band, record.sections.staticSection, false, measuredNormaliser);
     set.threshold[band] = record.threshold;
     set.inverseThreshold[band] = record.inverseThreshold;
 }
@@ -191,8 +199,17 @@ void QuellwoodLabsTemplateAudioProcessor::applyBandDesign (int band) noexcept
     {
         auto& record = bandRecords[v][band];
         ::applyBandDesign (variant, record, band, settings);
-        writeBandDynamics (variant, record, band);
+
+        // Both variants run at one rate, so the second designs the very
+        // section the first did and would measure the very same normaliser.
+        const auto& first = engine.stereoEngine.chain;
+        const bool sameAsFirst = v == 1 && variant.chain.oversampledRate == first.oversampledRate
+                                 && sameCoefficients (record.sections.staticSection,
+                                                      bandRecords[0][band].sections.staticSection);
+        writeBandDynamics (variant, record, band,
+                           sameAsFirst ? &first.dynamicBands.bandNormaliser[band] : nullptr);
     });
+    wideNormaliserDue = true;
     estimateAutoGain();
 }
 
@@ -364,10 +381,31 @@ void QuellwoodLabsTemplateAudioProcessor::estimateAutoGain() noexcept
 
 void QuellwoodLabsTemplateAudioProcessor::settleAutoGain() noexcept
 {
+    // The two variants hold the same sections, states and gains at the same
+    // rate (every setter writes both alike), so the one-channel variant takes
+    // the two-channel variant's measures instead of repeating them; a test
+    // holds the two measures equal bit for bit.
+    auto& first = engine.stereoEngine.chain;
+    auto& second = engine.monoEngine.chain;
+    const bool sameRate = first.oversampledRate == second.oversampledRate;
+
+    if (wideNormaliserDue)
+    {
+        wideNormaliserDue = false;
+        vell::measureWideNormaliser (first);
+        if (sameRate)
+            second.dynamicBands.wideNormaliser = first.dynamicBands.wideNormaliser;
+        else
+            vell::measureWideNormaliser (second);
+    }
+
     if (! autoGainDue)
         return;
 
     autoGainDue = false;
-    vell::estimateAutoGain (engine.stereoEngine.chain);
-    vell::estimateAutoGain (engine.monoEngine.chain);
+    vell::estimateAutoGain (first);
+    if (sameRate && second.autoGainEnabled == first.autoGainEnabled)
+        vell::storeShared (second.autoGainEstimate, vell::loadShared (first.autoGainEstimate));
+    else
+        vell::estimateAutoGain (second);
 }

@@ -38,9 +38,9 @@ public:
     void processBlockBypassed (juce::AudioBuffer<double>& buffer, juce::MidiBuffer& midi) override;
     bool supportsDoublePrecisionProcessing() const override { return true; }
 
-    // The window comes with the editor; until then the host gets none.
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
+    // The window (editor/PluginEditor.h).
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override { return true; }
 
     //==============================================================================
     /** Applies one parameter (a ParamIndex) to both engine variants; other
@@ -124,6 +124,7 @@ private:
     void pendingChangesApplied() override { settleAutoGain(); }
 
     bool autoGainDue = false;
+    bool wideNormaliserDue = false; // likewise the wide band's side-chain normaliser
 
     // Construction
     void installHostOrder();

@@ -338,6 +338,12 @@ bool Parameter::hasChanged (juce::uint32 mask) const
 
 bool Parameter::testAndClearChanged (juce::uint32 mask)
 {
+    // Every block's sweep tests all parameters, nearly all of them unchanged:
+    // a plain load answers those without a locked read-modify-write. A bit
+    // set right after the load is found by the next test.
+    if ((changedBits.load (std::memory_order_relaxed) & mask) == 0)
+        return false;
+
     return (changedBits.fetch_and (~mask) & mask) != 0;
 }
 

@@ -84,8 +84,9 @@ public:
         {
             const auto n = published.load (std::memory_order_acquire);
             const auto& slot = slots[n % numSlots];
-            const Values v { slot.lo.load (std::memory_order_relaxed), slot.hi.load (std::memory_order_relaxed) };
-            std::atomic_thread_fence (std::memory_order_acquire);
+            // Acquire: the check below cannot move ahead of these reads, and
+            // a value of a later write brings that write's number with it.
+            const Values v { slot.lo.load (std::memory_order_acquire), slot.hi.load (std::memory_order_acquire) };
             if (published.load (std::memory_order_relaxed) == n)
                 return v;
         }
@@ -94,12 +95,11 @@ public:
     void store (double lo, double hi) noexcept
     {
         const auto n = published.load (std::memory_order_relaxed) + 1;
-        // Pairs with the reader's fence: a reader that sees any part of this
-        // write also sees that the number moved on from the one it started with.
-        std::atomic_thread_fence (std::memory_order_release);
+        // Release: a reader that sees either value of this write also sees
+        // that the number moved on from the one it started with.
         auto& slot = slots[n % numSlots];
-        slot.lo.store (lo, std::memory_order_relaxed);
-        slot.hi.store (hi, std::memory_order_relaxed);
+        slot.lo.store (lo, std::memory_order_release);
+        slot.hi.store (hi, std::memory_order_release);
         published.store (n, std::memory_order_release);
     }
 

@@ -5,7 +5,8 @@
 # - the maintainer's mailbox, which JUCE writes as an empty (relative) address;
 # - the plug-in typed doap:Project too, as its maintainer and release are
 #   properties of a project;
-# - a definition of the property JUCE's factory presets store their number in.
+# - a definition of the property JUCE's factory presets store their number in;
+# - the UI's extension data and optional features each in their own list.
 # Run after every link; the edits apply to JUCE's fresh output and fail the
 # build when that output no longer has the shape they expect.
 foreach(var BUNDLE LICENSE CLASS MAILBOX)
@@ -51,6 +52,16 @@ if(CMAKE_MATCH_1)
 \trdfs:label \"factory preset number\" ;
 \trdfs:range xsd:int .
 ")
+endif()
+
+# JUCE's UI description lists a UI feature among the extension data and the
+# options extension among the optional features; each stays only where the
+# schema puts it (hosts read both lists, so nothing else changes).
+if(EXISTS "${BUNDLE}/ui.ttl")
+    file(READ "${BUNDLE}/ui.ttl" ui)
+    replace_once(ui "\t\topts:interface ,\n\t\tui:noUserResize ,\n\t\tui:resize ;" "\t\topts:interface ,\n\t\tui:resize ;" ui.ttl)
+    replace_once(ui "\t\tui:noUserResize ,\n\t\topts:interface ,\n\t\topts:options ;" "\t\tui:noUserResize ,\n\t\topts:options ;" ui.ttl)
+    file(WRITE "${BUNDLE}/ui.ttl" "${ui}")
 endif()
 
 file(WRITE "${BUNDLE}/manifest.ttl" "${manifest}")

@@ -5,39 +5,13 @@
 #include "framework/editor/AsyncUi.h"
 #include "framework/editor/EditorMenus.h"
 #include "lookandfeel/LookAndFeelContextMenu.h"
+#include "tests/xvfb/DesktopWindows.h"
 #include "tests/support/MessagePump.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdlib>
 
-namespace
-{
-/** The newest showing desktop window other than the given one. */
-juce::Component* newestWindowBesides (const juce::Component& owner)
-{
-    auto& desktop = juce::Desktop::getInstance();
-    for (int i = desktop.getNumComponents(); --i >= 0;)
-        if (auto* c = desktop.getComponent (i); c != &owner && c->isShowing())
-            return c;
-
-    return nullptr;
-}
-
-void writePicture (juce::Component& window, const juce::String& name)
-{
-    const char* folder = std::getenv ("VELL_WINDOW_PICTURES");
-    if (folder == nullptr)
-        return;
-
-    const auto image = window.createComponentSnapshot (window.getLocalBounds(), true, 1.0f);
-    auto file = juce::File (folder).getChildFile (name);
-    file.deleteFile();
-    juce::FileOutputStream out (file);
-    juce::PNGImageFormat().writeImageToStream (image, out);
-}
-} // namespace
 
 TEST (ContextMenu, OpensWhereTheButtonWentDownAtEveryScale)
 {
@@ -80,7 +54,7 @@ TEST (ContextMenu, OpensWhereTheButtonWentDownAtEveryScale)
         // Ten entries, each row taller as the scale grows.
         EXPECT_GT (bounds.getHeight(), (int) (150 * scale)) << bounds.toString();
 
-        writePicture (*window, "context-menu-" + juce::String ((int) std::lround (scale * 100)) + ".png");
+        writeWindowPicture (*window, window->getLocalBounds(), "context-menu-", scale);
 
         juce::PopupMenu::dismissAllActiveMenus();
         ASSERT_TRUE (MessagePump::until ([&] { return answer == 0; }));

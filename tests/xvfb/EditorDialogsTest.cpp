@@ -1,0 +1,171 @@
+// The editor's dialogs, context menu and toolbar as real windows on the
+// virtual desktop. With VELL_WINDOW_PICTURES naming a folder, the toolbar at
+// each scale is written there as a PNG, to be looked at.
+#include "framework/editor/EditorMenus.h"
+#include "framework/editor/SharePresetOverlay.h"
+#include "framework/editor/StateCode.h"
+#include "framework/processor/GlobalSettings.h"
+#include "tests/support/MessagePump.h"
+#include "tests/support/TestProductEditor.h"
+#include "tests/xvfb/DesktopWindows.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace
+{
+class EditorDialogs : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        GlobalSettings::getShared().setValue ("ui_scale", "scale", "1.00");
+
+        editor = std::make_unique<TestProductEditor> (processor);
+        editor->addToDesktop (juce::ComponentPeer::windowHasTitleBar);
+        editor->setTopLeftPosition (200, 150);
+        editor->setVisible (true);
+        MessagePump::until ([&] { return editor->curtain.getParentComponent() == nullptr; }, 3000);
+
+        // JUCE takes menus down at once while none of the program's windows
+        // has the focus; on a bare X server nothing gives it one.
+        editor->setWantsKeyboardFocus (true);
+        editor->grabKeyboardFocus();
+        MessagePump::until ([] { return juce::Process::isForegroundProcess(); }, 2000);
+    }
+
+    void TearDown() override
+    {
+        editor.reset();
+        MessagePump::forMs (20);
+    }
+
+    SharePresetOverlay* openShare()
+    {
+        QuellwoodLabsEditor::handleMenuResult (PresetMenuId::shareState, editor.get());
+        return dynamic_cast<SharePresetOverlay*> (editor->openOverlay);
+    }
+
+    TestProductProcessor processor;
+    std::unique_ptr<TestProductEditor> editor;
+};
+
+} // namespace
+
+TEST_F (EditorDialogs, ShareShowsTheCodeCopyCopiesAndItsButtonsReachTheClipboardAndTheMailProgram)
+{
+    processor.setPlainValue (TestProductProcessor::gain, 3.5);
+    QuellwoodLabsEditor::handleMenuResult (PresetMenuId::copyState, editor.get());
+    const auto copied = editor->clipboard().text;
+    editor->clipboard().text.clear();
+
+    auto* share = openShare();
+    ASSERT_NE (share, nullptr);
+    ASSERT_NE (editor->dialog, nullptr);
+    EXPECT_EQ (editor->dialog->getName(), "SHARE PRESET");
+    EXPECT_EQ (share->getCode(), copied);
+    EXPECT_TRUE (editor->dialog->isShowing());
+    EXPECT_TRUE (editor->dialog->isCurrentlyModal());
+
+    // Centred on the plug-in window.
+    const auto centre = editor->getScreenBounds().getCentre();
+    const auto dialogCentre = editor->dialog->getScreenBounds().getCentre();
+    EXPECT_LE (std::abs (centre.x - dialogCentre.x), 2);
+    EXPECT_LE (std::abs (centre.y - dialogCentre.y), 2);
+
+    share->getCopyButton().triggerClick();
+    ASSERT_TRUE (MessagePump::until ([&] { return editor->clipboard().text.isNotEmpty(); }));
+    EXPECT_EQ (editor->clipboard().text, copied);
+
+    share->getEmailButton().triggerClick();
+    ASSERT_TRUE (MessagePump::until ([&] { return editor->launcher().opened.size() == 1; }));
+    EXPECT_TRUE (editor->launcher().opened[0].startsWith ("mailto:?subject="));
+
+    // Neither button closes the dialog; its close button does.
+    EXPECT_NE (editor->dialog, nullptr);
+    editor->dialog->closeButtonPressed();
+    EXPECT_EQ (editor->dialog, nullptr);
+    EXPECT_EQ (editor->openOverlay, nullptr);
+}
+
+TEST_F (EditorDialogs, AFailedMailLaunchIsReported)
+{
+    auto* share = openShare();
+    ASSERT_NE (share, nullptr);
+
+    editor->launcher().openSucceeds = false;
+    share->getEmailButton().triggerClick();
+    ASSERT_TRUE (MessagePump::until ([&] { return editor->banner != nullptr; }));
+}
+
+TEST_F (EditorDialogs, ASecondDialogClosesTheFirst)
+{
+    ASSERT_NE (openShare(), nullptr);
+    const juce::Component::SafePointer<juce::Component> first (editor->dialog.get());
+
+    ASSERT_NE (openShare(), nullptr);
+    EXPECT_EQ (first, nullptr);
+    EXPECT_NE (editor->dialog, nullptr);
+
+    // A banner that closes meanwhile leaves the dialog open.
+    editor->showInfoBanner (juce::Colours::orange, "note", {}, 1);
+    ASSERT_TRUE (MessagePump::until ([&] { return editor->banner == nullptr; }));
+    EXPECT_NE (editor->dialog, nullptr);
+}
+
+TEST_F (EditorDialogs, ARightClickOpensTheContextMenuUnderThePointerAndAPlainClickNothing)
+{
+    using M = juce::ModifierKeys;
+    auto source = juce::Desktop::getInstance().getMainMouseSource();
+    const juce::Point<float> at (150.0f, 120.0f);
+    const auto now = juce::Time::getCurrentTime();
+
+    const auto press = [&] (int mods)
+    {
+        return juce::MouseEvent (source, at, M (mods), 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, editor.get(), editor.get(), now, at,
+                                 now, 1, false);
+    };
+
+    editor->mouseDown (press (M::leftButtonModifier));
+    MessagePump::forMs (100);
+    EXPECT_EQ (newestWindowBesides (*editor), nullptr);
+
+    for (const int mods : { (int) M::rightButtonModifier, M::leftButtonModifier | M::ctrlModifier })
+    {
+        SCOPED_TRACE (mods);
+        editor->mouseDown (press (mods));
+
+        juce::Component::SafePointer<juce::Component> menu;
+        ASSERT_TRUE (MessagePump::until ([&] { return (menu = newestWindowBesides (*editor)) != nullptr; }));
+
+        const auto pointer = editor->localPointToGlobal (at.roundToInt());
+        EXPECT_LE (std::abs (menu->getScreenX() - pointer.x), 8);
+        EXPECT_LE (std::abs (menu->getScreenY() - pointer.y), 8);
+
+        // Dismissed: nothing happens.
+        juce::PopupMenu::dismissAllActiveMenus();
+        MessagePump::forMs (100);
+        EXPECT_EQ (editor->dialog, nullptr);
+        EXPECT_EQ (editor->getUiScale(), 1.0f);
+    }
+
+    // A disabled editor opens nothing.
+    editor->setEnabled (false);
+    editor->mouseDown (press (M::rightButtonModifier));
+    MessagePump::forMs (100);
+    EXPECT_EQ (newestWindowBesides (*editor), nullptr);
+}
+
+TEST_F (EditorDialogs, TheToolbarAtEveryScale)
+{
+    for (const auto& [id, scale] : { std::pair<int, float> { 20, 1.0f }, { 21, 1.25f }, { 22, 1.5f } })
+    {
+        SCOPED_TRACE (scale);
+        QuellwoodLabsEditor::handleMenuResult (id, editor.get());
+        ASSERT_EQ (editor->getUiScale(), scale);
+        MessagePump::forMs (50);
+
+        writeWindowPicture (*editor, editor->getLocalBounds().withHeight (editor->getToolbarHeight() + 40), "toolbar-", scale);
+    }
+}
