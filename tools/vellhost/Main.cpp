@@ -28,9 +28,10 @@ const char* const usage =
     "  --screenshot FILE.png  open the editor with audio running through the\n"
     "                       plug-in (the input, looped in real time), wait until\n"
     "                       it has settled, save a picture of it and close it\n"
-    "  --scale 1|1.25|1.5   the interface scale to open it at; it is the\n"
-    "                       plug-in's own setting (its menu sets it too), put\n"
-    "                       back as it was when vellhost ends\n"
+    "  --scale 1|1.25|1.5   the interface scale to open it at: the plug-in's own\n"
+    "                       setting (its menu sets it too) in its data folder\n"
+    "                       ($QUELLWOOD_LABS_DATA_DIR, else the user's), stored\n"
+    "                       before it loads and put back as it was afterwards\n"
     "  --click X,Y          left-click the editor at X,Y (its pixels) once it is\n"
     "                       open, before the picture; may be repeated\n"
     "  --wait MS            dispatch the window's messages this long after it\n"
@@ -186,11 +187,6 @@ bool runWindow (juce::AudioPluginInstance& plugin, const Options& o, const juce:
     if (! plugin.hasEditor())
         return std::cerr << "vellhost: the plug-in has no editor\n", false;
 
-    juce::String error;
-    ScopedUiScale scale;
-    if (o.scale.isNotEmpty() && ! scale.set (juce::String (o.scale.getDoubleValue(), 2), error))
-        return std::cerr << "vellhost: " << error << "\n", false;
-
     vellhost::AudioThread audio (plugin, input, sideChain, o.block, rate);
     audio.start();
 
@@ -281,6 +277,12 @@ int run (const Options& o)
     {
         sideChain = vellhost::makeSideChainSignal (channels, input.getNumSamples(), rate);
     }
+
+    // The plug-in reads its settings when it loads: the scale is stored
+    // first, and put back once the plug-in is gone.
+    ScopedUiScale scale;
+    if (o.scale.isNotEmpty() && ! scale.set (juce::String (o.scale.getDoubleValue(), 2), error))
+        return std::cerr << "vellhost: " << error << "\n", 1;
 
     vellhost::PluginHost host;
     auto plugin = host.load (o.plugin, rate, o.block, error);
