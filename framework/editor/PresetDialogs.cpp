@@ -33,21 +33,6 @@ namespace
         b.addListener (&listener);
         b.setLookAndFeel (&lf);
     }
-
-    /** The label beside a name field ("New preset name:", "Instance name:"). */
-    void drawFieldLabel (AbstractOverlay& o, juce::Graphics& g, const juce::String& text, int x, int y, float s)
-    {
-        o.drawEmbossedText (g, text, x, y + T (67.5f, s), T (110.5f, s), T (21.5f, s), false,
-                            juce::Justification::centredLeft, true, black, 14.0f * s);
-    }
-
-    /** Name field, create-style confirm button and Cancel beside it. */
-    void layOutNameDialog (juce::Component& field, juce::Button& confirm, juce::Button& cancel, int W, int H, int p, float s)
-    {
-        field.setBounds (W - p - T (232.5f, s), T (66.5f, s), T (230.5f, s), T (20.5f, s));
-        confirm.setBounds (W - p - T (120.5f, s), H - T (13.5f, s) - T (25.5f, s), T (120.5f, s), T (26.5f, s));
-        cancel.setBounds (confirm.getX() - T (2.5f, s) - T (80.5f, s), confirm.getY(), T (80.5f, s), T (26.5f, s));
-    }
 }
 
 //==============================================================================
@@ -72,8 +57,9 @@ juce::String PresetNameRules::currentPresetName (ParamFrontEnd& frontEnd)
 }
 
 //==============================================================================
-AddUserPresetOverlay::AddUserPresetOverlay (const juce::String& dialogTitle, ParamFrontEnd* fe)
-    : WindowOverlay (dialogTitle), frontEnd (fe)
+NameDialogOverlay::NameDialogOverlay (const juce::String& dialogTitle, const juce::String& fieldName,
+                                      const juce::String& confirmText)
+    : WindowOverlay (dialogTitle), nameEditor (fieldName), confirmButton (confirmText)
 {
     setUpNameField (nameEditor, *this, overlayLookAndFeel);
     setUpButton (confirmButton, *this, overlayLookAndFeel);
@@ -82,17 +68,86 @@ AddUserPresetOverlay::AddUserPresetOverlay (const juce::String& dialogTitle, Par
     addAndMakeVisible (confirmButton);
     addAndMakeVisible (cancelButton);
 
-    // Nothing typed yet: nothing to create.
+    // Nothing acceptable typed yet.
     confirmButton.setEnabled (false);
     setSize (T (360.5f, scale), T (140.5f, scale));
 }
 
-AddUserPresetOverlay::~AddUserPresetOverlay()
+NameDialogOverlay::~NameDialogOverlay()
 {
     nameEditor.removeListener (this);
     for (juce::Component* c : { (juce::Component*) &nameEditor, (juce::Component*) &confirmButton, (juce::Component*) &cancelButton })
         c->setLookAndFeel (nullptr);
 }
+
+void NameDialogOverlay::updateConfirmButton()
+{
+    confirmButton.setEnabled (isNameAcceptable (nameEditor.getText().trim()));
+}
+
+void NameDialogOverlay::textEditorTextChanged (juce::TextEditor&)
+{
+    updateConfirmButton();
+}
+
+void NameDialogOverlay::textEditorReturnKeyPressed (juce::TextEditor&)
+{
+    confirmIfAcceptable();
+}
+
+void NameDialogOverlay::confirmIfAcceptable()
+{
+    // Return confirms exactly what the button would: a name another preset
+    // or instance holds is refused here too.
+    updateConfirmButton();
+    if (confirmButton.isEnabled())
+        confirm();
+}
+
+void NameDialogOverlay::buttonClicked (juce::Button* b)
+{
+    if (b == &cancelButton)
+        sendChangeMessage();
+    else if (b == &confirmButton)
+        confirmIfAcceptable();
+}
+
+void NameDialogOverlay::paint (juce::Graphics& g)
+{
+    paintWindow (g, title);
+    drawShadowedText (g, getMessage(), contentX, contentY + T (30.5f, scale), getWidth() - T (30.5f, scale), black);
+    drawEmbossedText (g, getFieldLabel(), contentX, contentY + T (67.5f, scale), T (110.5f, scale), T (21.5f, scale), false,
+                      juce::Justification::centredLeft, true, black, 14.0f * scale);
+}
+
+void NameDialogOverlay::resized()
+{
+    WindowOverlay::resized();
+
+    const int W = getWidth(), H = getHeight(), p = windowMargin;
+    const float s = scale;
+    nameEditor.setBounds (W - p - T (232.5f, s), T (66.5f, s), T (230.5f, s), T (20.5f, s));
+    confirmButton.setBounds (W - p - T (120.5f, s), H - T (13.5f, s) - T (25.5f, s), T (120.5f, s), T (26.5f, s));
+    cancelButton.setBounds (confirmButton.getX() - T (2.5f, s) - T (80.5f, s), confirmButton.getY(), T (80.5f, s), T (26.5f, s));
+
+    overlayLookAndFeel.scale = scale;
+    nameEditor.setFont (getCustomFont (14.0f * scale));
+    nameEditor.applyFontToAllText (getCustomFont (14.0f * scale));
+}
+
+void NameDialogOverlay::setScale (float newScale)
+{
+    WindowOverlay::setScale (newScale);
+    setSize (T (360.5f, newScale), T (140.5f, newScale));
+}
+
+//==============================================================================
+AddUserPresetOverlay::AddUserPresetOverlay (const juce::String& dialogTitle, ParamFrontEnd* fe)
+    : NameDialogOverlay (dialogTitle, "presetNameEditor", "Create preset"), frontEnd (fe)
+{
+}
+
+AddUserPresetOverlay::~AddUserPresetOverlay() = default;
 
 juce::String AddUserPresetOverlay::getMessage() const
 {
@@ -104,65 +159,11 @@ bool AddUserPresetOverlay::isNameAcceptable (const juce::String& trimmed) const
     return trimmed.isNotEmpty() && frontEnd != nullptr && ! frontEnd->presetNameExists (trimmed);
 }
 
-void AddUserPresetOverlay::updateConfirmButton()
-{
-    confirmButton.setEnabled (isNameAcceptable (nameEditor.getText().trim()));
-}
-
-void AddUserPresetOverlay::textEditorTextChanged (juce::TextEditor&)
-{
-    updateConfirmButton();
-}
-
-void AddUserPresetOverlay::textEditorReturnKeyPressed (juce::TextEditor&)
-{
-    confirmIfAcceptable();
-}
-
-void AddUserPresetOverlay::confirmIfAcceptable()
-{
-    // Return confirms exactly what the button would: a name another preset
-    // has (in any letter case) is refused here too.
-    updateConfirmButton();
-    if (confirmButton.isEnabled())
-        confirm();
-}
-
 void AddUserPresetOverlay::confirm()
 {
     presetName = nameEditor.getText().trim();
     sendActionMessage (actionPrefix + "add");
     sendChangeMessage();
-}
-
-void AddUserPresetOverlay::buttonClicked (juce::Button* b)
-{
-    if (b == &cancelButton)
-        sendChangeMessage();
-    else if (b == &confirmButton)
-        confirmIfAcceptable();
-}
-
-void AddUserPresetOverlay::paint (juce::Graphics& g)
-{
-    paintWindow (g, title);
-    drawShadowedText (g, getMessage(), contentX, contentY + T (30.5f, scale), getWidth() - T (30.5f, scale), black);
-    drawFieldLabel (*this, g, "New preset name:", contentX, contentY, scale);
-}
-
-void AddUserPresetOverlay::resized()
-{
-    WindowOverlay::resized();
-    layOutNameDialog (nameEditor, confirmButton, cancelButton, getWidth(), getHeight(), windowMargin, scale);
-    overlayLookAndFeel.scale = scale;
-    nameEditor.setFont (getCustomFont (14.0f * scale));
-    nameEditor.applyFontToAllText (getCustomFont (14.0f * scale));
-}
-
-void AddUserPresetOverlay::setScale (float newScale)
-{
-    WindowOverlay::setScale (newScale);
-    setSize (T (360.5f, newScale), T (140.5f, newScale));
 }
 
 //==============================================================================
@@ -173,7 +174,6 @@ OverwriteUserPresetOverlay::OverwriteUserPresetOverlay (const juce::String& dial
 {
     actionPrefix = "overwriteUserPresetOverlay_";
     confirmButton.setButtonText ("Overwrite preset");
-    setSize (T (360.5f, scale), T (140.5f, scale));
 
     presetName = name;
     nameEditor.setText (name, false);
@@ -212,83 +212,30 @@ void OverwriteUserPresetOverlay::confirm()
     AddUserPresetOverlay::confirm();
 }
 
-void OverwriteUserPresetOverlay::paint (juce::Graphics& g)
-{
-    AddUserPresetOverlay::paint (g);
-}
-
 //==============================================================================
 EditInstanceNameOverlay::EditInstanceNameOverlay (const juce::String& dialogTitle, QuellwoodLabsAudioProcessor* p)
-    : WindowOverlay (dialogTitle), processor (p)
+    : NameDialogOverlay (dialogTitle, {}, "Rename Instance"), processor (p)
 {
-    setUpNameField (nameEditor, *this, overlayLookAndFeel);
-    setUpButton (confirmButton, *this, overlayLookAndFeel);
-    setUpButton (cancelButton, *this, overlayLookAndFeel);
-    addAndMakeVisible (nameEditor);
-    addAndMakeVisible (confirmButton);
-    addAndMakeVisible (cancelButton);
-
     // The current name is taken (by this very instance): the test disables
-    // the button as soon as the text-changed message arrives; until then
-    // the button is off as well.
-    confirmButton.setEnabled (false);
+    // the button as soon as the text-changed message arrives.
     if (processor != nullptr)
         nameEditor.setText (processor->getInstanceName(), true);
-
-    setSize (T (360.5f, scale), T (140.5f, scale));
 }
 
-EditInstanceNameOverlay::~EditInstanceNameOverlay()
-{
-    nameEditor.removeListener (this);
-    for (juce::Component* c : { (juce::Component*) &nameEditor, (juce::Component*) &confirmButton, (juce::Component*) &cancelButton })
-        c->setLookAndFeel (nullptr);
-}
+EditInstanceNameOverlay::~EditInstanceNameOverlay() = default;
 
-bool EditInstanceNameOverlay::isNameAcceptable (const juce::String& trimmed)
+bool EditInstanceNameOverlay::isNameAcceptable (const juce::String& trimmed) const
 {
     return trimmed.isNotEmpty() && ! InstanceRegistry::getInstance().isNameInUse (trimmed);
 }
 
-void EditInstanceNameOverlay::updateConfirmButton()
+void EditInstanceNameOverlay::confirm()
 {
-    confirmButton.setEnabled (isNameAcceptable (nameEditor.getText().trim()));
-}
-
-void EditInstanceNameOverlay::textEditorTextChanged (juce::TextEditor&)
-{
-    updateConfirmButton();
-}
-
-void EditInstanceNameOverlay::textEditorReturnKeyPressed (juce::TextEditor&)
-{
-    updateConfirmButton();
-    if (confirmButton.isEnabled())
-        applyRename();
-}
-
-void EditInstanceNameOverlay::buttonClicked (juce::Button* b)
-{
-    if (b == &cancelButton)
-    {
-        sendChangeMessage();
-    }
-    else if (b == &confirmButton)
-    {
-        updateConfirmButton();
-        if (confirmButton.isEnabled())
-            applyRename();
-    }
-}
-
-void EditInstanceNameOverlay::applyRename()
-{
-    const auto requested = nameEditor.getText().trim();
     if (processor == nullptr)
         return;
 
     const auto before = processor->getInstanceName();
-    processor->renameInstance (requested);
+    processor->renameInstance (nameEditor.getText().trim());
 
     // Another instance took the name since the test ran and the rename was
     // refused: the dialog stays open with its button off instead of
@@ -301,29 +248,6 @@ void EditInstanceNameOverlay::applyRename()
 
     sendActionMessage ("editInstanceNamerOverlay_rename");
     sendChangeMessage();
-}
-
-void EditInstanceNameOverlay::paint (juce::Graphics& g)
-{
-    paintWindow (g, title);
-    drawShadowedText (g, "Rename this specific plugin instance.", contentX, contentY + T (30.5f, scale),
-                      getWidth() - T (30.5f, scale), black);
-    drawFieldLabel (*this, g, "Instance name:", contentX, contentY, scale);
-}
-
-void EditInstanceNameOverlay::resized()
-{
-    WindowOverlay::resized();
-    layOutNameDialog (nameEditor, confirmButton, cancelButton, getWidth(), getHeight(), windowMargin, scale);
-    overlayLookAndFeel.scale = scale;
-    nameEditor.setFont (getCustomFont (14.0f * scale));
-    nameEditor.applyFontToAllText (getCustomFont (14.0f * scale));
-}
-
-void EditInstanceNameOverlay::setScale (float newScale)
-{
-    WindowOverlay::setScale (newScale);
-    setSize (T (360.5f, newScale), T (140.5f, newScale));
 }
 
 //==============================================================================

@@ -35,14 +35,14 @@ namespace PresetNameRules
 }
 
 //==============================================================================
-/** "CREATE USER PRESET": a name field, "Create preset" and "Cancel". */
-class AddUserPresetOverlay : public WindowOverlay,
-                             public juce::TextEditor::Listener,
-                             public juce::ChangeListener
+/** The dialogs that ask for a name: a message, a labelled name field,
+    a confirm button that follows the name test, and "Cancel". */
+class NameDialogOverlay : public WindowOverlay,
+                          public juce::TextEditor::Listener,
+                          public juce::ChangeListener
 {
 public:
-    AddUserPresetOverlay (const juce::String& title, ParamFrontEnd* frontEnd);
-    ~AddUserPresetOverlay() override;
+    ~NameDialogOverlay() override;
 
     void paint (juce::Graphics&) override;
     void resized() override;
@@ -54,11 +54,37 @@ public:
     void changeListenerCallback (juce::ChangeBroadcaster*) override {}
 
     /** The name test the confirm button follows (the field's text, trimmed). */
-    virtual bool isNameAcceptable (const juce::String& trimmedName) const;
+    virtual bool isNameAcceptable (const juce::String& trimmedName) const = 0;
 
-    BetterTextEditor nameEditor { "presetNameEditor" };
-    juce::TextButton confirmButton { "Create preset" };
+    BetterTextEditor nameEditor;
+    juce::TextButton confirmButton;
     juce::TextButton cancelButton { "Cancel" };
+
+protected:
+    NameDialogOverlay (const juce::String& title, const juce::String& fieldName, const juce::String& confirmText);
+
+    virtual void confirm() = 0;
+    virtual juce::String getMessage() const = 0;
+    virtual juce::String getFieldLabel() const = 0;
+
+    void updateConfirmButton();
+
+private:
+    /** Runs the name test and, when it passes, confirms: Return and the
+        button alike. */
+    void confirmIfAcceptable();
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (NameDialogOverlay)
+};
+
+/** "CREATE USER PRESET": a name field, "Create preset" and "Cancel". */
+class AddUserPresetOverlay : public NameDialogOverlay
+{
+public:
+    AddUserPresetOverlay (const juce::String& title, ParamFrontEnd* frontEnd);
+    ~AddUserPresetOverlay() override;
+
+    bool isNameAcceptable (const juce::String& trimmedName) const override;
 
     /** The accepted name, trimmed; set when the user confirms. */
     juce::String presetName;
@@ -66,14 +92,11 @@ public:
     ParamFrontEnd* frontEnd = nullptr;
 
 protected:
-    /** Runs the name test and, when it passes, confirms. */
-    void confirmIfAcceptable();
-    virtual void confirm();
-    virtual juce::String getMessage() const;
+    void confirm() override;
+    juce::String getMessage() const override;
+    juce::String getFieldLabel() const override { return "New preset name:"; }
 
 private:
-    void updateConfirmButton();
-
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AddUserPresetOverlay)
 };
 
@@ -88,7 +111,6 @@ public:
                                 int presetIndex = -1);
     ~OverwriteUserPresetOverlay() override;
 
-    void paint (juce::Graphics&) override;
     bool isNameAcceptable (const juce::String& trimmedName) const override;
 
     /** The preset this dialog overwrites. */
@@ -104,35 +126,23 @@ private:
 
 //==============================================================================
 /** "RENAME INSTANCE": renames this plug-in instance itself. */
-class EditInstanceNameOverlay : public WindowOverlay,
-                                public juce::TextEditor::Listener,
-                                public juce::ChangeListener
+class EditInstanceNameOverlay : public NameDialogOverlay
 {
 public:
     EditInstanceNameOverlay (const juce::String& title, QuellwoodLabsAudioProcessor* processor);
     ~EditInstanceNameOverlay() override;
 
-    void paint (juce::Graphics&) override;
-    void resized() override;
-    void buttonClicked (juce::Button*) override;
-    void setScale (float newScale) override;
-
-    void textEditorTextChanged (juce::TextEditor&) override;
-    void textEditorReturnKeyPressed (juce::TextEditor&) override;
-    void changeListenerCallback (juce::ChangeBroadcaster*) override {}
-
     /** Not empty and held by no live instance (this one included). */
-    static bool isNameAcceptable (const juce::String& trimmedName);
+    bool isNameAcceptable (const juce::String& trimmedName) const override;
 
-    BetterTextEditor nameEditor;
-    juce::TextButton confirmButton { "Rename Instance" };
-    juce::TextButton cancelButton { "Cancel" };
     QuellwoodLabsAudioProcessor* processor = nullptr;
 
-private:
-    void applyRename();
-    void updateConfirmButton();
+protected:
+    void confirm() override;
+    juce::String getMessage() const override { return "Rename this specific plugin instance."; }
+    juce::String getFieldLabel() const override { return "Instance name:"; }
 
+private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (EditInstanceNameOverlay)
 };
 
