@@ -135,7 +135,11 @@ TEST_P (WindowInHost, OpensAtEachScaleWithAudioRunningAndThePictureShowsIt)
 
 TEST_P (WindowInHost, OpensAndCloses50TimesWithAudioRunningAndLeavesNothingBehind)
 {
+    // One malloc arena for all threads: otherwise a thread that first
+    // allocates late gets an arena of its own, which shows as growth.
+    setenv ("MALLOC_ARENA_MAX", "1", 1);
     const auto run = vellhost ({ "--open-close", "50" });
+    unsetenv ("MALLOC_ARENA_MAX");
     ASSERT_EQ (run.exitCode, 0) << run.output;
 
     const auto memory = numbersOn (run.output, "opened and closed the editor");
