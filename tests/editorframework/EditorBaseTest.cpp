@@ -6,6 +6,7 @@
 #include "framework/processor/GlobalSettings.h"
 #include "tests/framework/CommaLocale.h"
 #include "tests/framework/DataFolderFixture.h"
+#include "tests/support/LocalHttpServer.h"
 #include "tests/support/MessagePump.h"
 #include "tests/support/TestProductEditor.h"
 
@@ -571,4 +572,22 @@ TEST_F (EditorBaseTest, ClosingOneOfTwoEditorsLeavesTheOtherRefreshingInItsOwnLo
         staying.reset();
         EXPECT_EQ (dynamic_cast<LookAndFeelOverlay*> (&juce::LookAndFeel::getDefaultLookAndFeel()), nullptr);
     }
+}
+
+TEST_F (EditorBaseTest, ClosingDuringAStalledFetchReturnsAtOnceAndNobodyHearsOfIt)
+{
+    ::unsetenv ("http_proxy");
+    LocalHttpServer server ([] (const juce::String&) { return LocalHttpServer::Reply::stalled(); });
+    auto editor = std::make_unique<TestProductEditor> (processor());
+
+    ASSERT_TRUE (editor->asyncUrl.start (juce::URL (server.address ("/zmk-vell")), AsyncUrl::textMode));
+    ASSERT_TRUE (MessagePump::until ([&] { return server.getNumConnections() > 0; }));
+
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    editor.reset();
+    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, 200.0);
+
+    // The fetch ends on its own soon after; nothing reaches the gone editor.
+    EXPECT_TRUE (AsyncUrl::waitForAllFetches (2000));
+    MessagePump::forMs (100);
 }

@@ -3,29 +3,32 @@
 #include <juce_core/juce_core.h>
 
 #include <cstdlib>
+#include <unistd.h>
 
-/** ctest points the settings folder at the build tree; a suite started by
-    hand must not write the user's real settings either, so it gets a folder
-    of its own that goes away with it. */
+/** Every test program gets a settings folder of its own, removed when it
+    ends: below the folder ctest names (the build tree), or below the
+    system's temporary folder when started by hand, so no test ever touches
+    the user's real settings. ctest runs each test in a process of its own
+    and several at once; a folder per process keeps one test's settings
+    writes (the interface scale, presets) from reaching another. */
 class ScopedTestDataFolder
 {
 public:
     explicit ScopedTestDataFolder (const char* prefix)
     {
-        if (std::getenv ("QUELLWOOD_LABS_DATA_DIR") != nullptr)
-            return;
+        const char* given = std::getenv ("QUELLWOOD_LABS_DATA_DIR");
+        const auto parent = given != nullptr ? juce::File (given)
+                                             : juce::File::getSpecialLocation (juce::File::tempDirectory);
 
-        own = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                  .getChildFile (juce::String (prefix) + "-" + juce::String (juce::Time::currentTimeMillis()) + "-"
-                                 + juce::String (juce::Random::getSystemRandom().nextInt()));
+        own = parent.getChildFile (juce::String (prefix) + "-" + juce::String ((int) ::getpid()) + "-"
+                                   + juce::String (juce::Random::getSystemRandom().nextInt (1 << 30)));
         own.createDirectory();
         ::setenv ("QUELLWOOD_LABS_DATA_DIR", own.getFullPathName().toRawUTF8(), 1);
     }
 
     ~ScopedTestDataFolder()
     {
-        if (own != juce::File())
-            own.deleteRecursively();
+        own.deleteRecursively();
     }
 
 private:

@@ -1,7 +1,9 @@
 // The editor base as a real window: opened and closed many times in one
 // process, two windows at once, menus anchored to a closing window, and the
 // OpenGL option on a server that may have no usable GL.
+#include "framework/editor/DynamicHelpOverlay.h"
 #include "framework/editor/EditorRegistry.h"
+#include "framework/editor/InfoBanner.h"
 #include "framework/editor/OpenGLSupport.h"
 #include "framework/processor/GlobalSettings.h"
 #include "tests/support/MessagePump.h"
@@ -79,6 +81,7 @@ TEST_F (XvfbEditorTest, OpeningAndClosingAHundredTimesLeavesNothingBehind)
 
     // An editor leaked per opening would be tens of kilobytes each time.
     const auto growth = (long long) heapAfter - (long long) heapBefore;
+    std::printf ("heap growth over 100 openings: %lld bytes\n", growth);
     EXPECT_LT (growth, 1 << 20) << "heap grew by " << growth << " bytes over 100 openings";
 }
 
@@ -103,6 +106,38 @@ TEST_F (XvfbEditorTest, TwoWindowsCloseInEitherOrder)
         staying.reset();
         EXPECT_EQ (EditorRegistry::size(), 0);
     }
+}
+
+TEST_F (XvfbEditorTest, ClosingTakesTheDialogTheHelpLayerAndTheBannerWithIt)
+{
+    auto editor = openOnDesktop (processor);
+
+    editor->openDialog (new WindowOverlay ("TEST DIALOG"));
+    editor->helpButton.triggerClick();
+    editor->showInfoBanner (juce::Colours::yellow, "notice", {}, 0);
+    MessagePump::until ([&] { return editor->helpOverlay != nullptr; }, 1000);
+
+    ASSERT_NE (editor->dialog, nullptr);
+    ASSERT_NE (editor->helpOverlay, nullptr);
+    ASSERT_NE (editor->banner, nullptr);
+    EXPECT_TRUE (editor->dialog->isShowing());
+
+    const juce::Component::SafePointer<juce::Component> dialog (editor->dialog.get());
+    const juce::Component::SafePointer<juce::Component> content (editor->openOverlay);
+    const juce::Component::SafePointer<juce::Component> help (editor->helpOverlay.get());
+    const juce::Component::SafePointer<juce::Component> banner (editor->banner.get());
+
+    editor->shutDownEditor();
+    EXPECT_EQ (dialog, nullptr);
+    EXPECT_EQ (content, nullptr);
+    EXPECT_EQ (help, nullptr);
+    EXPECT_EQ (banner, nullptr);
+    EXPECT_TRUE (editor->tooltipWindow.isEnabled());
+    EXPECT_FALSE (juce::ModalComponentManager::getInstance()->getNumModalComponents() > 0);
+
+    // A second shutdown (the base destructor's) does nothing more.
+    editor.reset();
+    MessagePump::forMs (50);
 }
 
 TEST_F (XvfbEditorTest, AMenuOfAClosingWindowIsDismissedAndAnswersNobody)
