@@ -34,7 +34,7 @@ void EngineVariant<Channels>::prepare (double sampleRate)
     spareDisplayPointGridRate = otherRate;
     displayPointGridRate = 0.0; // built below for this quality
 
-    prepareOversampledParts();
+    prepareOversampledParts (false);
 
     // The analyser and its detector view run at the host rate.
     analyser.prepare (sampleRate);
@@ -45,7 +45,7 @@ void EngineVariant<Channels>::prepare (double sampleRate)
 }
 
 template <int Channels>
-void EngineVariant<Channels>::prepareOversampledParts()
+void EngineVariant<Channels>::prepareOversampledParts (bool keepSameRateCoefficients)
 {
     const double sampleRate = settings.sampleRate;
 
@@ -62,7 +62,11 @@ void EngineVariant<Channels>::prepareOversampledParts()
     chainLatency = static_cast<uint32_t> (oversampler.latencySamples());
     chain.chainQuality[0] = chain.chainQuality[1] = quality;
     chain.ecoFactor = (quality == 0) ? static_cast<double> (settings.oversamplingFactor) : 1.0;
-    chain.prepare (settings.oversamplingFactor * sampleRate);
+    // Every coefficient the chain's prepare sets depends on the oversampled
+    // rate alone: a quality change that keeps the factor keeps them too.
+    const double chainRate = settings.oversamplingFactor * sampleRate;
+    if (! (keepSameRateCoefficients && chainRate == chain.oversampledRate))
+        chain.prepare (chainRate);
 
     // Every quality's chain is at most as long as the reported one, so the
     // line never needs new memory when only the quality changes.
@@ -300,8 +304,8 @@ void DspEngine::setQuality (int32_t quality)
     // What runs at the host rate (the analysers with their frames and
     // windows, the analyser's weighting, the saturators) does not depend on
     // the quality and is left as it is.
-    stereoEngine.prepareOversampledParts();
-    monoEngine.prepareOversampledParts();
+    stereoEngine.prepareOversampledParts (true);
+    monoEngine.prepareOversampledParts (true);
     alignLatencies();
 }
 

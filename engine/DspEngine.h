@@ -53,8 +53,11 @@ public:
 
     /** The part of prepare that depends on the quality: oversampling factor,
         latencies, the chain's coefficients at the oversampled rate and the
-        display grid. The host rate stays the one last prepared. */
-    void prepareOversampledParts();
+        display grid. The host rate stays the one last prepared. With
+        keepSameRateCoefficients the chain's coefficients are left as they
+        are when the oversampled rate did not change (they depend on it
+        alone); prepare recomputes them always. */
+    void prepareOversampledParts (bool keepSameRateCoefficients);
 
     /** Clears all signal history; coefficients, lengths and settings stay. */
     void reset() noexcept;

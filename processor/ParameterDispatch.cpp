@@ -327,15 +327,25 @@ void QuellwoodLabsTemplateAudioProcessor::applyQuality()
     // The reset starts the auto gain from its estimate, so one still due
     // from earlier in this sweep is made first.
     settleAutoGain();
+    const double rateBefore = engine.stereoEngine.oversampledRate();
+    const bool ecoBefore = engine.stereoEngine.chain.chainQuality[0] == qualityEco;
     engine.setQuality (quality);
     engine.reset();
 
     // Every rate-dependent design is redone at the new oversampling factor,
-    // and the host hears of the values again.
+    // and the host hears of the values again. The designs depend on the
+    // quality only through the oversampled rate and Eco's host-rate filters:
+    // where neither changed (between Precise and the legacy mode, and at
+    // rates where Eco runs the same factor) they would come out the very
+    // same, and only the host and the editor are told.
+    const bool redesign = engine.stereoEngine.oversampledRate() != rateBefore
+                          || (engine.stereoEngine.chain.chainQuality[0] == qualityEco) != ecoBefore;
+    const auto consumers = redesign ? ParameterChangeMask::allConsumers
+                                    : (ParameterChangeMask::allConsumers & ~ParameterChangeMask::processing);
     auto& list = frontEnd.getManager();
     for (int i = 0; i < list.capacity; ++i)
         if (auto& p = list.getParameter (i); (p.getFlags() & ParameterFlags::sampleRateDependent) != 0)
-            p.markChanged (ParameterChangeMask::allConsumers);
+            p.markChanged (consumers);
 
     reportLatency();
 }

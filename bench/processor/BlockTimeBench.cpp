@@ -122,6 +122,7 @@ void report (benchmark::State& state, std::vector<double>& times)
 
     state.counters["blocks"] = (double) times.size();
     state.counters["worst_us"] = times.back();
+    state.counters["median_us"] = times[times.size() / 2];
     state.counters["p99_us"] = times[(size_t) ((double) (times.size() - 1) * 0.99)];
     state.counters["mean_us"] = sum / (double) times.size();
     state.counters["budget_us"] = budgetUs;
@@ -151,9 +152,12 @@ void QualityChangeBlock (benchmark::State& state)
         runner.run();
 
     // Every Quality in turn, as host automation sets it, then a few ordinary
-    // blocks before the next change.
+    // blocks before the next change. At 96 kHz Eco runs another oversampling
+    // factor than Precise and the legacy mode, which share theirs: the
+    // counters with "_factor" are the blocks that change the factor (every
+    // band and filter designed again), "_same" those that keep it.
     const int qualities[] = { qualityEco, qualityPrecise, qualityLegacy, qualityPrecise };
-    std::vector<double> times;
+    std::vector<double> times, factorChanges, sameFactor;
     int n = 0;
     for (auto _ : state)
     {
@@ -161,14 +165,31 @@ void QualityChangeBlock (benchmark::State& state)
         {
             // Set as a host's own thread sets it while a block runs: the
             // value and its changed bits; the next block applies it.
-            setPlain (*p, paramQuality, qualities[n++ % 4]);
-            times.push_back (runner.run());
+            const int from = qualities[(n + 3) % 4], to = qualities[n % 4];
+            ++n;
+            setPlain (*p, paramQuality, to);
+            const double t = runner.run();
+            times.push_back (t);
+            ((from == qualityEco) != (to == qualityEco) ? factorChanges : sameFactor).push_back (t);
             for (int k = 0; k < 4; ++k)
                 runner.run();
         }
     }
 
     report (state, times);
+    const auto meanOf = [] (const std::vector<double>& v)
+    {
+        double sum = 0.0;
+        for (double t : v)
+            sum += t;
+        return v.empty() ? 0.0 : sum / (double) v.size();
+    };
+    std::sort (factorChanges.begin(), factorChanges.end());
+    std::sort (sameFactor.begin(), sameFactor.end());
+    state.counters["mean_us_factor"] = meanOf (factorChanges);
+    state.counters["median_us_factor"] = factorChanges.empty() ? 0.0 : factorChanges[factorChanges.size() / 2];
+    state.counters["mean_us_same"] = meanOf (sameFactor);
+    state.counters["median_us_same"] = sameFactor.empty() ? 0.0 : sameFactor[sameFactor.size() / 2];
 }
 
 void UnderRestoreAndAutomation (benchmark::State& state)

@@ -248,9 +248,13 @@ const juce::String QuellwoodLabsAudioProcessor::getName() const
     return productTitle;
 }
 
-void QuellwoodLabsAudioProcessor::prepareToPlay (double sampleRate, int)
+void QuellwoodLabsAudioProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
 {
     currentSampleRate = sampleRate;
+
+    // Blocks follow a prepare: the first of them must not find the callback
+    // lock held by another thread's sweep either.
+    noteAudioActivity (maximumExpectedSamplesPerBlock);
     frontEnd.setSampleRate (sampleRate);
     editorOpenAtPrepare = getActiveEditor() != nullptr;
     readProductSettings (false);
@@ -536,8 +540,11 @@ bool QuellwoodLabsAudioProcessor::isAudioActive() const noexcept
     if (! audioActive.load (std::memory_order_acquire))
         return false;
 
-    const auto since = juce::Time::getMillisecondCounter() - lastBlockTime.load (std::memory_order_relaxed);
-    return since <= idleAfterMs.load (std::memory_order_relaxed);
+    // A block may have begun after the clock was read here: a negative
+    // distance counts as audio running, not as a wrapped-around long pause.
+    const auto last = lastBlockTime.load (std::memory_order_relaxed);
+    const auto since = (juce::int32) (juce::Time::getMillisecondCounter() - last);
+    return since <= (juce::int32) idleAfterMs.load (std::memory_order_relaxed);
 }
 
 bool QuellwoodLabsAudioProcessor::trySweepPendingChanges()
