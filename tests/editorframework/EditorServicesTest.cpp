@@ -116,7 +116,7 @@ TEST (Launcher, RunsTheOpenerWithTheTargetAsOneArgumentAndReportsItsExit)
 
 TEST (Launcher, AMissingOpenerIsReportedAsAFailure)
 {
-    ChildProcessLauncher launcher ("/nonexistent/opener-program");
+    ChildProcessLauncher launcher ("quellwood-no-such-opener");
     bool answered = false, ok = true;
 
     // Either the start fails at once or the child reports its failure.
