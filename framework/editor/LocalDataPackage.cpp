@@ -46,7 +46,6 @@ namespace
                 continue;
 
             if (candidate.createDirectory() && candidate.isDirectory() && ! candidate.isSymbolicLink()
-                && candidate.getNumberOfChildFiles (File::findFilesAndDirectories | File::ignoreHiddenFiles) == 0
                 && candidate.getNumberOfChildFiles (File::findFilesAndDirectories) == 0)
                 return candidate;
         }

@@ -196,6 +196,14 @@ public:
     void startUpdateCheck (bool automatic = false);
     void compareWithLatestVersion();
     bool isUpdateAvailable() const noexcept { return updateAvailable; }
+    const juce::String& getLatestVersion() const noexcept { return latestVersion; }
+
+    /** Told when a check ends: answered (a version was stored and compared)
+        or not (no page, an error, a timeout, a reply without a version; the
+        stored result is the old one). An open settings page sets it to
+        refresh its update status; a check that cannot start at all ends at
+        once, so a "Searching..." status always ends. */
+    std::function<void (bool answered)> onUpdateCheckFinished;
 
     EditorServices& getServices() noexcept { return *services; }
     QuellwoodLabsAudioProcessor& getLabsProcessor() noexcept { return labsProcessor; }

@@ -231,17 +231,21 @@ SettingsOverlay::SettingsOverlay (const juce::String& t, int format, ParamFrontE
     }
     tabButtons[0].setToggleState (true, juce::dontSendNotification);
 
-    // The opener has compared the stored version with this one just before.
     addChildComponent (updateMarker);
-    updateMarker.setVisible (editor != nullptr && editor->isUpdateAvailable());
+    if (editor != nullptr)
+    {
+        editor->compareWithLatestVersion();
+        updateMarker.setVisible (editor->isUpdateAvailable());
+    }
 
     addAndMakeVisible (pageArea);
 
-    // Links, folders and the manual go out through the editor's launcher.
+    // Links, folders and the manual go out through the editor's launcher,
+    // which says so in a banner when a target cannot be opened.
     openTarget = [this] (const juce::String& target)
     {
         if (editor != nullptr)
-            editor->getServices().launcher().open (target);
+            editor->openExternal (target);
     };
     clock = [] { return juce::Time::currentTimeMillis(); };
 

@@ -19,7 +19,9 @@ UpdateChecker::Start UpdateChecker::start (bool automatic, juce::int64 machineId
 
     const auto address = ProductLinks::updateCheckAddress();
     if (address.isEmpty()
-        || ! fetcher.start (UpdateCheck::buildRequest (address, wrapperType, figures, machineId), AsyncUrl::textMode))
+        || ! fetcher.start (UpdateCheck::buildRequest (address, wrapperType,
+                                                            figures ? *figures : SystemFigures::ofThisComputer(),
+                                                            machineId), AsyncUrl::textMode))
         return Start::failed;
 
     UpdateCheck::storeAttempt (now);

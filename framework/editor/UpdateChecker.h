@@ -4,6 +4,7 @@
 #include "framework/editor/UpdateCheck.h"
 
 #include <functional>
+#include <optional>
 
 /** The editor's update check, on the editor's own background fetcher: asks
     the product page, and turns its reply into a stored answer.
@@ -46,9 +47,9 @@ public:
     Outcome takeReply (const juce::String& text);
 
     /** Seams for tests: the clock (milliseconds since 1970) and the
-        computer's figures. */
+        computer's figures (this computer's when none are given). */
     std::function<juce::int64()> clock = [] { return juce::Time::currentTimeMillis(); };
-    SystemFigures figures = SystemFigures::ofThisComputer();
+    std::optional<SystemFigures> figures;
 
 private:
     AsyncUrl& fetcher;

@@ -6,6 +6,7 @@
 #include "tests/framework/DataFolderFixture.h"
 #include "tests/support/LocalHttpServer.h"
 #include "tests/support/MessagePump.h"
+#include "tests/support/TestProductEditor.h"
 
 #include <gtest/gtest.h>
 
@@ -117,61 +118,22 @@ TEST (UpdateCheckSchedule, TheAutomaticCheckAsksAtMostOnceADay)
 //==============================================================================
 namespace
 {
-/** Drives a check the way the editor does: its own fetcher, the checker on
-    it, the stored version compared on an answer. */
-struct CheckClient : AsyncUrl::Listener
-{
-    explicit CheckClient (int wrapperType) : checker (fetcher, wrapperType)
-    {
-        fetcher.addListener (this);
-        checker.figures = knownComputer();
-        checker.clock = [] { return (juce::int64) 1'800'000'000'000; };
-    }
-
-    ~CheckClient() override { fetcher.removeListener (this); }
-
-    void start (bool automatic)
-    {
-        if (checker.start (automatic, 42) == UpdateChecker::Start::failed)
-            finish (UpdateChecker::Outcome::failed);
-    }
-
-    void urlTextReceived (AsyncUrl*, const juce::String& text) override
-    {
-        const auto outcome = checker.takeReply (text);
-        if (outcome == UpdateChecker::Outcome::answered)
-        {
-            const auto c = UpdateCheck::compareVersions (UpdateCheck::readStoredVersion(), UpdateCheck::ownVersion);
-            updateAvailable = c.updateAvailable;
-            latestVersion = c.latestVersion;
-        }
-        else
-        {
-            updateAvailable = false;
-        }
-        finish (outcome);
-    }
-
-    void urlFailed (AsyncUrl*, const juce::String&) override { finish (UpdateChecker::Outcome::failed); }
-
-    void finish (UpdateChecker::Outcome o)
-    {
-        outcomes.push_back (o);
-        if (reports != nullptr)
-            ++*reports;
-    }
-
-    AsyncUrl fetcher;
-    UpdateChecker checker;
-    bool updateAvailable = true;
-    juce::String latestVersion { "old" };
-    std::vector<UpdateChecker::Outcome> outcomes;
-    std::shared_ptr<int> reports;
-};
-
 juce::String page (const juce::String& version)
 {
     return "<html><body><p>Latest version: <strong>" + version + "</strong></p></body></html>";
+}
+
+/** What an editor's checks reported, kept beyond the editor's life. */
+struct Reports
+{
+    std::vector<bool> answers;
+};
+
+std::unique_ptr<TestProductEditor> makeEditor (TestProductProcessor& processor, std::shared_ptr<Reports> reports)
+{
+    auto editor = std::make_unique<TestProductEditor> (processor);
+    editor->onUpdateCheckFinished = [reports] (bool answered) { reports->answers.push_back (answered); };
+    return editor;
 }
 } // namespace
 
@@ -185,18 +147,31 @@ protected:
         // JUCE's network code sends every request through a proxy when this
         // is set, the local ones included.
         ::unsetenv ("http_proxy");
+        processor = std::make_unique<TestProductProcessor>();
+        setGlobal (2, 0); // software drawing
+        setGlobal (3, 0); // no automatic check unless a test asks for it
     }
 
     void TearDown() override
     {
         ::unsetenv ("QUELLWOOD_LABS_UPDATE_URL");
         EXPECT_TRUE (AsyncUrl::waitForAllFetches (15000));
+        processor.reset();
         DataFolderFixture::TearDown();
+    }
+
+    void setGlobal (int entry, double plain)
+    {
+        auto& param = processor->getGlobalParamList().getParameter (entry);
+        param.setValue (true, param.toNormalised (plain));
     }
 
     static void store (const juce::String& version, const juce::String& time, const juce::String& attempt)
     {
         auto& settings = GlobalSettings::getShared();
+        // This version opened an editor before (a first opening would reset
+        // the stored result).
+        settings.setValue ("current_version", "version", UpdateCheck::ownVersion);
         settings.setValue ("last_update_check", "version", version);
         settings.setValue ("last_update_check", "time", time);
         settings.setValue ("last_update_check", "last_attempt", attempt);
@@ -204,37 +179,39 @@ protected:
 
     static void pointAt (const juce::String& address) { ::setenv ("QUELLWOOD_LABS_UPDATE_URL", address.toRawUTF8(), 1); }
 
-    /** Runs one manual check to its end. */
-    static void runCheck (CheckClient& client)
+    /** The settings page's button: one check, to its end. */
+    static void checkNow (TestProductEditor& editor, Reports& reports)
     {
-        client.start (false);
-        MessagePump::until ([&] { return ! client.outcomes.empty(); }, 20000);
+        const auto before = reports.answers.size();
+        editor.startUpdateCheck (false);
+        MessagePump::until ([&] { return reports.answers.size() > before; }, 20000);
         MessagePump::forMs (20);
     }
+
+    std::unique_ptr<TestProductProcessor> processor;
 };
 
 TEST_F (UpdateCheckerTest, RepliesOfTheServer)
 {
-    using Outcome = UpdateChecker::Outcome;
     const std::string huge = page ("2.5.0").toStdString() + std::string (UpdateCheck::maxReplyBytes, ' ');
 
     struct Case
     {
         const char* name;
         LocalHttpServer::Reply reply;
-        Outcome outcome;
+        bool answered;
         const char* storedAfter; // the stored result before the check is "2.0.10"
-        bool updateAfter;        // updateAvailable is true before the check
+        bool updateAfter;        // the editor knows of 2.0.10 before the check
         const char* latestAfter;
     };
     const Case cases[] = {
-        { "newer", LocalHttpServer::Reply::http (200, page ("2.1.0").toStdString()), Outcome::answered, "2.1.0", true, "2.1.0" },
-        { "same", LocalHttpServer::Reply::http (200, page ("2.0.2").toStdString()), Outcome::answered, "2.0.2", false, "2.0.2" },
-        { "older", LocalHttpServer::Reply::http (200, page ("1.9.9").toStdString()), Outcome::answered, "1.9.9", false, "1.9.9" },
-        { "malformed", LocalHttpServer::Reply::http (200, page ("2.1<script>").toStdString()), Outcome::failed, "2.0.10", false, "old" },
-        { "no markers", LocalHttpServer::Reply::http (200, "<html>Welcome</html>"), Outcome::failed, "2.0.10", false, "old" },
-        { "huge", LocalHttpServer::Reply::http (200, huge), Outcome::failed, "2.0.10", true, "old" },
-        { "not found", LocalHttpServer::Reply::http (404, page ("3.0.0").toStdString()), Outcome::failed, "2.0.10", true, "old" },
+        { "newer", LocalHttpServer::Reply::http (200, page ("2.1.0").toStdString()), true, "2.1.0", true, "2.1.0" },
+        { "same", LocalHttpServer::Reply::http (200, page ("2.0.2").toStdString()), true, "2.0.2", false, "2.0.2" },
+        { "older", LocalHttpServer::Reply::http (200, page ("1.9.9").toStdString()), true, "1.9.9", false, "1.9.9" },
+        { "malformed", LocalHttpServer::Reply::http (200, page ("2.1<script>").toStdString()), false, "2.0.10", false, "2.0.10" },
+        { "no markers", LocalHttpServer::Reply::http (200, "<html>Welcome</html>"), false, "2.0.10", false, "2.0.10" },
+        { "huge", LocalHttpServer::Reply::http (200, huge), false, "2.0.10", true, "2.0.10" },
+        { "not found", LocalHttpServer::Reply::http (404, page ("3.0.0").toStdString()), false, "2.0.10", true, "2.0.10" },
     };
 
     for (const auto& c : cases)
@@ -244,41 +221,49 @@ TEST_F (UpdateCheckerTest, RepliesOfTheServer)
         pointAt (server.address ("/zmk-vell"));
         store ("2.0.10", "1000", "");
 
-        CheckClient client (2);
-        runCheck (client);
+        auto reports = std::make_shared<Reports>();
+        auto editor = makeEditor (*processor, reports);
+        editor->compareWithLatestVersion();
+        ASSERT_TRUE (editor->isUpdateAvailable());
+        const auto started = juce::Time::currentTimeMillis();
+        checkNow (*editor, *reports);
 
-        ASSERT_EQ (client.outcomes.size(), 1u) << c.name;
-        EXPECT_TRUE (client.outcomes[0] == c.outcome) << c.name;
+        ASSERT_EQ (reports->answers.size(), 1u) << c.name;
+        EXPECT_EQ (reports->answers[0], c.answered) << c.name;
         EXPECT_EQ (UpdateCheck::readStoredVersion(), juce::String (c.storedAfter)) << c.name;
-        EXPECT_EQ (client.updateAvailable, c.updateAfter) << c.name;
-        EXPECT_EQ (client.latestVersion, juce::String (c.latestAfter)) << c.name;
-        EXPECT_EQ (UpdateCheck::readStoredTime(), c.outcome == Outcome::answered ? "1800000000000" : "1000") << c.name;
+        EXPECT_EQ (editor->isUpdateAvailable(), c.updateAfter) << c.name;
+        EXPECT_EQ (editor->getLatestVersion(), juce::String (c.latestAfter)) << c.name;
+        if (c.answered)
+            EXPECT_GE (UpdateCheck::readStoredTime().getLargeIntValue(), started) << c.name;
+        else
+            EXPECT_EQ (UpdateCheck::readStoredTime(), "1000") << c.name;
 
+        // The test processor runs in no plug-in format: no "format" key.
         const auto requests = server.getRequests();
         ASSERT_EQ (requests.size(), 1) << c.name;
-        EXPECT_TRUE (requests[0].startsWith ("GET /zmk-vell?product=ZMK%20Vell&product_version=2.0.2&format=VST3&cpu_speed=2096&"))
-            << requests[0];
-        EXPECT_TRUE (requests[0].endsWith ("&id=42&action=checkupdate HTTP/1.1")) << requests[0];
+        EXPECT_TRUE (requests[0].startsWith ("GET /zmk-vell?product=ZMK%20Vell&product_version=2.0.2&cpu_speed=")) << requests[0];
+        EXPECT_TRUE (requests[0].endsWith ("&action=checkupdate HTTP/1.1")) << requests[0];
     }
 }
 
 TEST_F (UpdateCheckerTest, RefusedConnectionAndMissingAddressFail)
 {
     store ("2.0.10", "1000", "");
-    pointAt ("http://127.0.0.1:" + juce::String (LocalHttpServer::findClosedPort()) + "/zmk-vell");
-    {
-        CheckClient client (1);
-        runCheck (client);
-        ASSERT_EQ (client.outcomes.size(), 1u);
-        EXPECT_TRUE (client.outcomes[0] == UpdateChecker::Outcome::failed);
-        EXPECT_EQ (UpdateCheck::readStoredVersion(), "2.0.10");
-    }
+    auto reports = std::make_shared<Reports>();
+    auto editor = makeEditor (*processor, reports);
 
-    // No address configured: nothing is asked, and the check fails at once.
+    pointAt ("http://127.0.0.1:" + juce::String (LocalHttpServer::findClosedPort()) + "/zmk-vell");
+    checkNow (*editor, *reports);
+    ASSERT_EQ (reports->answers.size(), 1u);
+    EXPECT_FALSE (reports->answers[0]);
+    EXPECT_EQ (UpdateCheck::readStoredVersion(), "2.0.10");
+
+    // No address configured: nothing is asked, and the check ends at once.
     pointAt ("");
     store ("2.0.10", "1000", "");
-    CheckClient client (1);
-    EXPECT_TRUE (client.checker.start (false, 1) == UpdateChecker::Start::failed);
+    editor->startUpdateCheck (false);
+    ASSERT_EQ (reports->answers.size(), 2u);
+    EXPECT_FALSE (reports->answers[1]);
     EXPECT_EQ (UpdateCheck::readStoredAttempt(), "");
 }
 
@@ -287,18 +272,45 @@ TEST_F (UpdateCheckerTest, AnEditorClosedDuringASlowCheckHearsNothing)
     LocalHttpServer server ([] (const juce::String&) { return LocalHttpServer::Reply::stalled(); });
     pointAt (server.address ("/zmk-vell"));
 
-    auto reports = std::make_shared<int> (0);
+    auto reports = std::make_shared<Reports>();
     {
-        CheckClient client (2);
-        client.reports = reports;
-        ASSERT_TRUE (client.checker.start (false, 1) == UpdateChecker::Start::asked);
-        EXPECT_TRUE (client.checker.start (false, 1) == UpdateChecker::Start::running); // one check at a time
+        auto editor = makeEditor (*processor, reports);
+        editor->startUpdateCheck (false);
+        editor->startUpdateCheck (false); // one check at a time
         MessagePump::until ([&] { return server.getNumConnections() > 0; });
     }
     EXPECT_TRUE (AsyncUrl::waitForAllFetches (15000));
     MessagePump::forMs (50);
-    EXPECT_EQ (*reports, 0);
+    EXPECT_TRUE (reports->answers.empty());
     EXPECT_EQ (server.getNumConnections(), 1);
+}
+
+TEST_F (UpdateCheckerTest, TheRefreshChecksOnlyWhenTheDayIsOver)
+{
+    LocalHttpServer server ([] (const juce::String&) { return LocalHttpServer::Reply::http (200, page ("2.0.2").toStdString()); });
+    pointAt (server.address ("/zmk-vell"));
+    setGlobal (3, 1);
+
+    // Answered an hour ago: the refresh's check at its 30th tick stays home.
+    store ("2.0.2", juce::String (juce::Time::currentTimeMillis() - 3600'000), "");
+    {
+        auto reports = std::make_shared<Reports>();
+        auto editor = makeEditor (*processor, reports);
+        for (int i = 0; i < 40; ++i)
+            editor->runRefreshTick();
+        MessagePump::forMs (50);
+        EXPECT_EQ (server.getNumConnections(), 0);
+    }
+
+    // Never asked: it asks once.
+    store ("2.0.2", "", "");
+    auto reports = std::make_shared<Reports>();
+    auto editor = makeEditor (*processor, reports);
+    for (int i = 0; i < 40; ++i)
+        editor->runRefreshTick();
+    MessagePump::until ([&] { return ! reports->answers.empty(); });
+    EXPECT_EQ (server.getNumConnections(), 1);
+    EXPECT_EQ (reports->answers, std::vector<bool> { true });
 }
 
 TEST_F (UpdateCheckerTest, AutomaticChecksAskOnceADayTheButtonAlways)
@@ -308,21 +320,26 @@ TEST_F (UpdateCheckerTest, AutomaticChecksAskOnceADayTheButtonAlways)
     const juce::int64 now = 1'800'000'000'000;
     using Start = UpdateChecker::Start;
 
-    CheckClient client (2);
-    const auto waitForEnd = [&] (size_t n) { MessagePump::until ([&] { return client.outcomes.size() == n; }); };
+    AsyncUrl fetcher;
+    UpdateChecker checker (fetcher, 2);
+    checker.clock = [&] { return now; };
+    checker.figures = knownComputer();
+    const auto waitForEnd = [&] { MessagePump::until ([&] { return ! fetcher.isThreadRunning(); }); };
 
     store ("2.0.2", juce::String (now - 3600'000), "");
-    EXPECT_TRUE (client.checker.start (true, 1) == Start::notDue);
-    EXPECT_TRUE (client.checker.start (false, 1) == Start::asked);
-    waitForEnd (1);
+    EXPECT_TRUE (checker.start (true, 1) == Start::notDue);
+    EXPECT_TRUE (checker.start (false, 1) == Start::asked);
+    EXPECT_TRUE (checker.start (false, 1) == Start::running);
+    waitForEnd();
 
     // A request that got no answer counts too: no second one the same day.
     store ("2.0.2", "", juce::String (now - 60'000));
-    EXPECT_TRUE (client.checker.start (true, 1) == Start::notDue);
+    EXPECT_TRUE (checker.start (true, 1) == Start::notDue);
 
     store ("2.0.2", juce::String (now - UpdateCheck::automaticInterval), "");
-    EXPECT_TRUE (client.checker.start (true, 1) == Start::asked);
-    waitForEnd (2);
+    EXPECT_TRUE (checker.start (true, 1) == Start::asked);
+    waitForEnd();
     EXPECT_EQ (UpdateCheck::readStoredAttempt(), juce::String (now));
     EXPECT_EQ (server.getNumConnections(), 2);
+    EXPECT_TRUE (server.getRequests()[0].contains ("&format=VST3&cpu_speed=2096&"));
 }
