@@ -45,6 +45,12 @@ public:
     void paint (juce::Graphics&) override;
     void resized() override;
 
+    /** A click on the strip of band buttons (not on a button) deselects every
+        band and filter; a drag from the bottom-right corner resizes the window. */
+    void mouseDown (const juce::MouseEvent&) override;
+    void mouseDrag (const juce::MouseEvent&) override;
+    void mouseUp (const juce::MouseEvent&) override;
+
     //==============================================================================
     // The base's operations.
     void refreshFromProcessor() override;

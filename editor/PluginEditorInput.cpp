@@ -316,6 +316,40 @@ void QuellwoodLabsTemplateAudioProcessorEditor::setQualityOfAll (int quality)
 }
 
 //==============================================================================
+void QuellwoodLabsTemplateAudioProcessorEditor::mouseDown (const juce::MouseEvent& e)
+{
+    QuellwoodLabsEditor::mouseDown (e);
+
+    const int x = e.x, y = e.y, W = getWidth(), H = getHeight();
+    const bool rightButton = e.mods.isRightButtonDown();
+    const int stripTop = H - scaled (250);
+
+    if (! rightButton
+        && ((x >= 0 && x < W && y >= stripTop && y < stripTop + scaled (90)) || wideBandLabel.getBounds().contains (x, y)))
+    {
+        for (const int index : { 0, 12, 24, 36, (int) paramHpSelected, (int) paramLpSelected })
+            writeParameter (index, 0.0f);
+    }
+
+    lastMousePosition = { x, y };
+    const int c = scaled (30);
+    resizeDragActive = ! rightButton && x >= W - c && x < W && y >= H - c && y < H;
+}
+
+void QuellwoodLabsTemplateAudioProcessorEditor::mouseDrag (const juce::MouseEvent& e)
+{
+    if (resizeDragActive)
+        setEditorSize (getWidth() + e.x - lastMousePosition.x, getHeight() + e.y - lastMousePosition.y);
+
+    lastMousePosition = { e.x, e.y };
+}
+
+void QuellwoodLabsTemplateAudioProcessorEditor::mouseUp (const juce::MouseEvent&)
+{
+    resizeDragActive = false;
+}
+
+//==============================================================================
 void QuellwoodLabsTemplateAudioProcessorEditor::bandsChanged (VellDisplay*)
 {
     auto& st = display.bandState;

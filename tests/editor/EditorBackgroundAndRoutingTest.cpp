@@ -356,3 +356,69 @@ TEST (EditorLayout, ScalesShapeButtonsAndChildrenTogether)
 
     storeScale (1.0f);
 }
+
+TEST (ScalableBases, CarryTheScaleAndAskForRenderingOnlyWhenItChanges)
+{
+    Background background;
+    RoutingGraph graph;
+    ControlLabel caption;
+
+    EXPECT_FLOAT_EQ (background.scale, 1.0f);
+    EXPECT_FALSE (background.needsRender);
+    EXPECT_FALSE (caption.needsRender);
+    EXPECT_EQ (caption.captionedControl, nullptr);
+
+    // The background keeps the base's resized, which asks for rendering; the
+    // routing picture's does nothing.
+    background.setBounds (0, 0, 100, 100);
+    graph.setBounds (0, 0, 120, 105);
+    EXPECT_TRUE (background.needsRender);
+    EXPECT_FALSE (graph.needsRender);
+
+    background.needsRender = false;
+    EXPECT_FALSE (applyInterfaceScale (background, 1.0f));
+    EXPECT_FALSE (background.needsRender);
+
+    EXPECT_TRUE (applyInterfaceScale (background, 1.5f));
+    EXPECT_TRUE (background.needsRender);
+    EXPECT_FLOAT_EQ (background.scale, 1.5f);
+
+    EXPECT_TRUE (applyInterfaceScale (graph, 1.25f));
+    EXPECT_TRUE (graph.needsRender);
+    EXPECT_TRUE (applyInterfaceScale (caption, 1.25f));
+    EXPECT_TRUE (caption.needsRender);
+}
+
+TEST (EditorLayout, ResizesFromTheBottomRightCornerAndDeselectsFromTheStrip)
+{
+    EditorScene scene (1.0f);
+    auto& editor = *scene.editor;
+
+    auto event = [&editor] (juce::Point<int> pos, juce::Point<int> down, juce::ModifierKeys mods)
+    {
+        const auto now = juce::Time::getCurrentTime();
+        return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), pos.toFloat(), mods,
+                                 juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f, &editor, &editor, now,
+                                 down.toFloat(), now, 1, false);
+    };
+
+    const juce::ModifierKeys left (juce::ModifierKeys::leftButtonModifier);
+    const juce::Point<int> corner (829, 597);
+    editor.mouseDown (event (corner, corner, left));
+    editor.mouseDrag (event (corner + juce::Point<int> (10, 5), corner, left));
+    EXPECT_EQ (editor.getWidth(), 840);
+    EXPECT_EQ (editor.getHeight(), 603);
+    editor.mouseUp (event (corner + juce::Point<int> (10, 5), corner, juce::ModifierKeys()));
+    editor.mouseDrag (event (corner + juce::Point<int> (40, 40), corner, left));
+    EXPECT_EQ (editor.getWidth(), 840) << "the drag ended with the button";
+
+    // A click between the band buttons deselects every band and filter.
+    setPlain (scene.processor, bandParam (2, paramBandSelected), 1.0);
+    setPlain (scene.processor, paramHpSelected, 1.0);
+    const juce::Point<int> strip (40, editor.getHeight() - 250 + 10);
+    editor.mouseDown (event (strip, strip, left));
+    editor.mouseUp (event (strip, strip, juce::ModifierKeys()));
+
+    for (const int index : { 0, 12, 24, 36, 48, 52 })
+        EXPECT_FALSE (scene.processor.getManager().getParameter (index).getBool()) << index;
+}

@@ -311,3 +311,26 @@ TEST (EditorOpening, OpensCompactWithTheDisplayHiddenAndSwitchesBack)
     EXPECT_TRUE (access.displayHasArea());
     EXPECT_EQ (access.displayModeCombo().getButtonText(), "Display: On");
 }
+
+TEST (EditorOpening, MirrorsTheFilterSelectionIntoTheDisplayAlone)
+{
+    // The high- and low-pass handles have no band buttons: their selection
+    // reaches the display and leaves the four band buttons as they were.
+    storeScale (1.0f);
+    QuellwoodLabsTemplateAudioProcessor processor;
+    for (int b = 0; b < 4; ++b)
+        setPlain (processor, bandParam (b, paramBandSelected), b == 0 ? 1.0 : 0.0);
+
+    QuellwoodLabsTemplateAudioProcessorEditor editor (processor, makeServices());
+    EditorTestAccess access (editor);
+
+    setPlain (processor, paramHpSelected, 1.0);
+    setPlain (processor, paramLpSelected, 1.0);
+    editor.runRefreshTick();
+
+    EXPECT_TRUE (access.display().bandState.selected[VellDisplay::hpHandle].value);
+    EXPECT_TRUE (access.display().bandState.selected[VellDisplay::lpHandle].value);
+
+    for (int b = 0; b < 4; ++b)
+        EXPECT_EQ (access.selectionButton (b).getToggleState(), b == 0) << b;
+}

@@ -1,7 +1,8 @@
 // Pictures of the whole window for the eye: with VELL_EDITOR_PICTURES set to
 // a folder, writes editor100.png, editor125.png and editor150.png (a band
 // selected, audio running) and editorWide*.png (no band selected: the wide
-// band with its routing picture). Without it the test is skipped.
+// band with its routing picture), editorGroup*.png (two bands) and
+// editorCompact*.png (the display hidden). Without it the test is skipped.
 #include "EditorTestSupport.h"
 
 #include <cstdlib>
@@ -33,6 +34,11 @@ TEST (EditorPictures, WritesTheWindowAtEachScale)
         scene.selectBands ({ 1, 2 });
         scene.runFor (4);
         writePng (scene.paint(), juce::File (folder).getChildFile ("editorGroup" + percent + ".png"));
+
+        // The compact window without the display.
+        setPlain (scene.processor, paramAnalyserMode, 4.0);
+        scene.runFor (2);
+        writePng (scene.paint(), juce::File (folder).getChildFile ("editorCompact" + percent + ".png"));
     }
 
     storeScale (1.0f);
