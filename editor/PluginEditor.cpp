@@ -253,14 +253,8 @@ void QuellwoodLabsTemplateAudioProcessorEditor::setUpFilterAndOutputControls()
     auto addSlider = [this] (BetterSlider& slider, const juce::String& name, juce::LookAndFeel& laf,
                              juce::Slider::SliderStyle style, int index)
     {
-        slider.setName (name);
-        slider.setLookAndFeel (&laf);
-        slider.setSliderStyle (style);
-        slider.addListener (this);
-        slider.setParameter (&parameterAt (index), index);
-        slider.rebindOnParameterChange = true;
+        bindSlider (slider, name, laf, style, index);
         controlPanel.addAndMakeVisible (slider);
-        sliders.add (&slider);
     };
 
     setUpSwitch (hpActiveButton, "HP", lookAndFeelRegularButton, true, &controlPanel);

@@ -2,7 +2,8 @@
 // a folder, writes editor100.png, editor125.png and editor150.png (a band
 // selected, audio running) and editorWide*.png (no band selected: the wide
 // band with its routing picture), editorGroup*.png (two bands) and
-// editorCompact*.png (the display hidden). Without it the test is skipped.
+// editorLow*.png (wider and as low as allowed), editorCompact*.png (the
+// display hidden). Without it the test is skipped.
 #include "EditorTestSupport.h"
 
 #include <cstdlib>
@@ -34,6 +35,11 @@ TEST (EditorPictures, WritesTheWindowAtEachScale)
         scene.selectBands ({ 1, 2 });
         scene.runFor (4);
         writePng (scene.paint(), juce::File (folder).getChildFile ("editorGroup" + percent + ".png"));
+
+        // Wider and as low as the limits allow.
+        scene.editor->setEditorSize (scene.editor->getWidth() + (int) (300 * scale), 1);
+        scene.runFor (2);
+        writePng (scene.paint(), juce::File (folder).getChildFile ("editorLow" + percent + ".png"));
 
         // The compact window without the display.
         setPlain (scene.processor, paramAnalyserMode, 4.0);
