@@ -1,9 +1,12 @@
 // What the editor's context menu and the preset list's menu do.
 #include "framework/editor/EditorMenus.h"
 #include "framework/editor/EditorParameterActions.h"
+#include "framework/editor/PresetDialogs.h"
 #include "framework/editor/QuellwoodLabsEditor.h"
 #include "framework/editor/SharePresetOverlay.h"
 #include "framework/editor/StateCode.h"
+#include "framework/processor/GlobalSettings.h"
+#include "framework/processor/PresetStore.h"
 
 void QuellwoodLabsEditor::handleMenuResult (int result, juce::Component* component)
 {
@@ -53,11 +56,57 @@ void QuellwoodLabsEditor::handleMenuResult (int result, juce::Component* compone
             break;
 
         case MenuAction::saveAsNewUserPreset:
+        {
+            // Not reserved: the slot is searched again when the user confirms.
+            auto& frontEnd = processor.getFrontEnd();
+            int slot = -1;
+            {
+                const juce::ScopedLock reload (GlobalSettings::getShared().reloadLock);
+                slot = findFreeUserPresetSlot (frontEnd.getManager(), frontEnd.productSettingsFileName);
+            }
+
+            if (slot >= 0)
+                editor->openDialog (new AddUserPresetOverlay ("CREATE USER PRESET", &frontEnd));
+            else
+                editor->openDialog (new CannotCreatePresetOverlay ("ALL USER PRESET SLOTS IN USE"));
+            break;
+        }
+
         case MenuAction::overwriteUserPreset:
+        {
+            auto& frontEnd = processor.getFrontEnd();
+            const int current = PresetNameRules::currentPresetIndex (frontEnd);
+            editor->openDialog (new OverwriteUserPresetOverlay ("OVERWRITE USER PRESET", &frontEnd,
+                                                                PresetNameRules::currentPresetName (frontEnd), current));
+            break;
+        }
+
         case MenuAction::deleteUserPreset:
+        {
+            // Only a user preset can be deleted: a question naming a factory
+            // preset would ask about something that cannot happen.
+            auto& frontEnd = processor.getFrontEnd();
+            const int current = PresetNameRules::currentPresetIndex (frontEnd);
+            if (current < frontEnd.getManager().numFactoryPresets)
+                break;
+
+            editor->openDialog (new DeleteUserPresetOverlay ("DELETE USER PRESET", PresetNameRules::currentPresetName (frontEnd),
+                                                             &frontEnd, current));
+            break;
+        }
+
         case MenuAction::saveAsDefault:
+            editor->openDialog (new OverwriteDefaultPresetOverlay ("OVERWRITE DEFAULT PRESET"));
+            break;
+
         case MenuAction::revertDefault:
+            editor->openDialog (new RevertDefaultPresetOverlay ("REVERT DEFAULT PRESET"));
+            break;
+
         case MenuAction::renameInstance:
+            editor->openDialog (new EditInstanceNameOverlay ("RENAME INSTANCE", &processor));
+            break;
+
         case MenuAction::none:
             break;
     }

@@ -238,7 +238,7 @@ Result addUserPreset (QuellwoodLabsAudioProcessor& processor, const juce::String
     return saved ? Result::done : Result::writeFailed;
 }
 
-Result overwriteCurrentPreset (QuellwoodLabsAudioProcessor& processor, const juce::String& name)
+Result overwriteCurrentPreset (QuellwoodLabsAudioProcessor& processor, const juce::String& name, int openedFor)
 {
     auto& frontEnd = processor.getFrontEnd();
     auto& m = frontEnd.getManager();
@@ -246,7 +246,7 @@ Result overwriteCurrentPreset (QuellwoodLabsAudioProcessor& processor, const juc
 
     {
         const PresetLocks locks (frontEnd);
-        if (m.currentPreset < 0 || m.currentPreset >= m.getNumPresets())
+        if (m.currentPreset < 0 || m.currentPreset >= m.getNumPresets() || (openedFor >= 0 && openedFor != m.currentPreset))
             return Result::nothingToDo;
 
         auto& preset = m.workingPresets[(size_t) m.currentPreset];
@@ -275,7 +275,7 @@ Result overwriteCurrentPreset (QuellwoodLabsAudioProcessor& processor, const juc
     return saved ? Result::done : Result::writeFailed;
 }
 
-Result deleteCurrentUserPreset (QuellwoodLabsAudioProcessor& processor)
+Result deleteCurrentUserPreset (QuellwoodLabsAudioProcessor& processor, int openedFor)
 {
     auto& frontEnd = processor.getFrontEnd();
     auto& m = frontEnd.getManager();
@@ -285,7 +285,7 @@ Result deleteCurrentUserPreset (QuellwoodLabsAudioProcessor& processor)
         const PresetLocks locks (frontEnd);
         const int deleted = m.currentPreset;
 
-        if (deleted >= m.numFactoryPresets && deleted < m.getNumPresets())
+        if (deleted >= m.numFactoryPresets && deleted < m.getNumPresets() && (openedFor < 0 || openedFor == deleted))
         {
             if (! deleteUserPreset (m, frontEnd.productSettingsFileName, deleted))
             {

@@ -32,14 +32,18 @@ namespace EditorPresetActions
     Result addUserPreset (QuellwoodLabsAudioProcessor& processor, const juce::String& name);
 
     /** "overwriteUserPresetOverlay_add": renames the current preset (one
-        undo step) when the name differs, then saves it. */
-    Result overwriteCurrentPreset (QuellwoodLabsAudioProcessor& processor, const juce::String& name);
+        undo step) when the name differs, then saves it. openedFor is the
+        preset the dialog was opened for: when the host has selected another
+        one since, nothing happens (nothingToDo); -1 takes the current one. */
+    Result overwriteCurrentPreset (QuellwoodLabsAudioProcessor& processor, const juce::String& name,
+                                   int openedFor = -1);
 
     /** "deleteUserPresetOverlay_delete": marks the current user preset
         deleted in the file, erases the undo steps made on it and returns to
         the preset that was current before it (the default preset when there
-        is none). A factory preset is not deleted (nothingToDo). */
-    Result deleteCurrentUserPreset (QuellwoodLabsAudioProcessor& processor);
+        is none). A factory preset is not deleted, nor one other than the
+        dialog was opened for (nothingToDo; openedFor -1: the current one). */
+    Result deleteCurrentUserPreset (QuellwoodLabsAudioProcessor& processor, int openedFor = -1);
 
     /** "overwriteDefaultPresetOverlay_overwrite": the live values become the
         stored default state (the first slot), which becomes current. */

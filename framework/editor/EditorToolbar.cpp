@@ -74,4 +74,8 @@ void QuellwoodLabsEditor::buttonClicked (juce::Button* button)
             tooltipWindow.setMillisecondsBeforeTipAppears (tooltipsOffDelayMs);
         }
     }
+    else if (button == &settingsButton)
+    {
+        openSettingsPage();
+    }
 }

@@ -309,6 +309,10 @@ protected:
     /** Ignores menu and dialog clicks while the answer to one is pending. */
     AsyncUi::BusyFlag menuBusy;
 
+    /** The settings button: the settings page, filled from the settings and
+        the processor, in the dialog window. */
+    void openSettingsPage();
+
 private:
     void stopRefresh();
     void attachOpenGL (bool attach);

@@ -302,3 +302,23 @@ TEST_F (PresetActions, TheDefaultStateIsStoredAndRevertedToTheFactoryOne)
     Processor fresh;
     EXPECT_EQ (plain (fresh, gain1), factoryGain);
 }
+
+TEST_F (PresetActions, DeleteAndOverwriteActOnlyOnThePresetTheDialogWasOpenedFor)
+{
+    Processor p;
+    const int first = makeUserPreset (p, "First", 1.0);
+    const int second = makeUserPreset (p, "Second", 2.0);
+
+    // The dialog opened for "First"; the host has selected "Second" since.
+    const PresetPicture before (p);
+    const auto file = settingsText();
+    EXPECT_EQ (Presets::deleteCurrentUserPreset (p, first), Result::nothingToDo);
+    EXPECT_EQ (Presets::overwriteCurrentPreset (p, "Renamed", first), Result::nothingToDo);
+    EXPECT_TRUE (PresetPicture (p) == before);
+    EXPECT_EQ (settingsText(), file);
+
+    EXPECT_EQ (Presets::overwriteCurrentPreset (p, "Second B", second), Result::done);
+    EXPECT_EQ (Presets::deleteCurrentUserPreset (p, second), Result::done);
+    EXPECT_FALSE (p.getManager().workingPresets[(size_t) second].hasContent);
+    EXPECT_TRUE (p.getManager().workingPresets[(size_t) first].hasContent);
+}

@@ -2,6 +2,9 @@
 
 // Finding and picturing the windows a test opened on the virtual desktop.
 
+#include "tests/support/MessagePump.h"
+#include "tests/support/TestProductEditor.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <cmath>
@@ -33,4 +36,21 @@ inline void writeWindowPicture (juce::Component& component, juce::Rectangle<int>
     file.deleteFile();
     juce::FileOutputStream out (file);
     juce::PNGImageFormat().writeImageToStream (image, out);
+}
+
+/** A test editor as the host shows it: on the desktop, its curtain gone, and
+    holding the focus (JUCE takes menus down at once while none of the
+    program's windows has it, and on a bare X server nothing gives it one). */
+inline std::unique_ptr<TestProductEditor> openEditorOnDesktop (TestProductProcessor& processor)
+{
+    auto editor = std::make_unique<TestProductEditor> (processor);
+    editor->addToDesktop (juce::ComponentPeer::windowHasTitleBar);
+    editor->setTopLeftPosition (200, 150);
+    editor->setVisible (true);
+    MessagePump::until ([&] { return editor->curtain.getParentComponent() == nullptr; }, 3000);
+
+    editor->setWantsKeyboardFocus (true);
+    editor->grabKeyboardFocus();
+    MessagePump::until ([] { return juce::Process::isForegroundProcess(); }, 2000);
+    return editor;
 }

@@ -2,15 +2,20 @@
 // virtual desktop. With VELL_WINDOW_PICTURES naming a folder, the toolbar at
 // each scale is written there as a PNG, to be looked at.
 #include "framework/editor/EditorMenus.h"
+#include "framework/editor/EditorSettingsActions.h"
+#include "framework/editor/InfoBanner.h"
+#include "framework/editor/SettingsOverlay.h"
 #include "framework/editor/SharePresetOverlay.h"
 #include "framework/editor/StateCode.h"
 #include "framework/processor/GlobalSettings.h"
 #include "tests/support/MessagePump.h"
 #include "tests/support/TestProductEditor.h"
 #include "tests/xvfb/DesktopWindows.h"
+#include "tests/editorframework/ScopedFullDisk.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 
 namespace
@@ -22,17 +27,7 @@ protected:
     {
         GlobalSettings::getShared().setValue ("ui_scale", "scale", "1.00");
 
-        editor = std::make_unique<TestProductEditor> (processor);
-        editor->addToDesktop (juce::ComponentPeer::windowHasTitleBar);
-        editor->setTopLeftPosition (200, 150);
-        editor->setVisible (true);
-        MessagePump::until ([&] { return editor->curtain.getParentComponent() == nullptr; }, 3000);
-
-        // JUCE takes menus down at once while none of the program's windows
-        // has the focus; on a bare X server nothing gives it one.
-        editor->setWantsKeyboardFocus (true);
-        editor->grabKeyboardFocus();
-        MessagePump::until ([] { return juce::Process::isForegroundProcess(); }, 2000);
+        editor = openEditorOnDesktop (processor);
     }
 
     void TearDown() override
@@ -168,4 +163,100 @@ TEST_F (EditorDialogs, TheToolbarAtEveryScale)
 
         writeWindowPicture (*editor, editor->getLocalBounds().withHeight (editor->getToolbarHeight() + 40), "toolbar-", scale);
     }
+}
+
+TEST_F (EditorDialogs, TheSettingsButtonOpensThePageAndItsActionsWriteTheSettings)
+{
+    auto& globals = processor.getGlobalParamList();
+    const auto global = [&globals] (int index) { return globals.getParameter (index).getProcessingInt(); };
+
+    // The suite's other tests share the settings files: they get back what
+    // they had.
+    juce::String modeBefore;
+    GlobalSettings::getShared().getValue ("sliderIncrement", "mode", modeBefore);
+    const std::array<int, 5> before { global (0), global (1), global (2), global (3), global (4) };
+    const bool highestBefore = processor.isAlwaysHighestQuality();
+    struct Restore
+    {
+        ~Restore()
+        {
+            for (int i = 0; i < 5; ++i)
+                EditorSettingsActions::writeGlobalSetting (p, i, (double) values[(size_t) i]);
+            EditorSettingsActions::setSliderIncrementMode (mode == "1");
+            EditorSettingsActions::setHighestQualityRendering (p, highest);
+        }
+
+        QuellwoodLabsAudioProcessor& p;
+        std::array<int, 5> values;
+        juce::String mode;
+        bool highest;
+    } restore { processor, before, modeBefore, highestBefore };
+
+    // Without the page open, its actions do nothing.
+    editor->actionListenerCallback ("changeSettings_sliderMode");
+    EXPECT_EQ (global (0), before[0]);
+
+    editor->buttonClicked (&editor->settingsButton);
+    auto* page = dynamic_cast<SettingsOverlay*> (editor->openOverlay);
+    ASSERT_NE (page, nullptr);
+    EXPECT_EQ (editor->dialog->getName(), "SETTINGS");
+    EXPECT_TRUE (page->scale100Button.getToggleState());
+    EXPECT_FALSE (page->scale125Button.getToggleState());
+
+    page->linearButton.setToggleState (true, juce::dontSendNotification);
+    editor->actionListenerCallback ("changeSettings_sliderMode");
+    EXPECT_EQ (global (0), 1);
+    page->linearButton.setToggleState (false, juce::dontSendNotification);
+    editor->actionListenerCallback ("changeSettings_sliderMode");
+    EXPECT_EQ (global (0), 0);
+
+    page->dragSensitivitySlider.setValue (137.0, juce::dontSendNotification);
+    editor->actionListenerCallback ("changeSettings_mouseSensitivity");
+    EXPECT_EQ (global (1), 137);
+
+    page->checkDailyToggle.setToggleState (false, juce::dontSendNotification);
+    editor->actionListenerCallback ("changeSettings_checkForUpdate");
+    EXPECT_EQ (global (3), 0);
+    EXPECT_EQ (global (4), 0);
+
+    page->mouseToggle.setToggleState (true, juce::dontSendNotification);
+    editor->actionListenerCallback ("changeSettings_sliderIncrementMode");
+    juce::String mode;
+    GlobalSettings::getShared().getValue ("sliderIncrement", "mode", mode);
+    EXPECT_EQ (mode, "0");
+
+    page->highestQualityToggle.setToggleState (true, juce::dontSendNotification);
+    editor->actionListenerCallback ("changeSettings_useHighestQualityRendering");
+    EXPECT_TRUE (processor.isAlwaysHighestQuality());
+
+    // The scale: the page stays open, at the new scale.
+    page->scale100Button.setToggleState (false, juce::dontSendNotification);
+    page->scale125Button.setToggleState (true, juce::dontSendNotification);
+    editor->actionListenerCallback ("changeSettings_scale");
+    EXPECT_EQ (editor->getUiScale(), 1.25f);
+    ASSERT_NE (editor->dialog, nullptr);
+    EXPECT_EQ (editor->dialog->getScale(), 1.25f);
+
+    // An unknown action does nothing.
+    editor->actionListenerCallback ("changeSettings_somethingElse");
+    editor->actionListenerCallback ("editInstanceNamerOverlay_rename");
+    EXPECT_NE (editor->dialog, nullptr);
+
+    writeWindowPicture (*editor->dialog, editor->dialog->getLocalBounds(), "settings-", 1.25f);
+}
+
+TEST_F (EditorDialogs, ASettingTheDiskRefusesIsReported)
+{
+    editor->buttonClicked (&editor->settingsButton);
+    auto* page = dynamic_cast<SettingsOverlay*> (editor->openOverlay);
+    ASSERT_NE (page, nullptr);
+
+    page->dragSensitivitySlider.setValue (20.0, juce::dontSendNotification);
+    {
+        const ScopedFullDisk fullDisk;
+        editor->actionListenerCallback ("changeSettings_mouseSensitivity");
+    }
+
+    ASSERT_NE (editor->banner, nullptr);
+    EXPECT_TRUE (editor->banner->getText().contains ("could not be saved"));
 }
