@@ -1,7 +1,8 @@
 // What the editor does with the action strings of its dialogs, settings page
-// and banners. Action strings carry no value: the editor reads the controls
-// of the page or dialog that sent them, which is the one open in its dialog
-// window; an action whose sender is not open is ignored.
+// and banners. Action strings carry no value: where one needs a value (a
+// setting, a name, the preset a dialog was opened for) the editor reads it
+// from the page or dialog open in its dialog window, and ignores the action
+// when that is not the kind that sends it.
 #include "framework/editor/EditorPresetActions.h"
 #include "framework/editor/EditorSettingsActions.h"
 #include "framework/editor/PresetDialogs.h"

@@ -1,6 +1,7 @@
 // The editor's dialogs, context menu and toolbar as real windows on the
 // virtual desktop. With VELL_WINDOW_PICTURES naming a folder, the toolbar at
 // each scale is written there as a PNG, to be looked at.
+#include "framework/editor/DynamicHelpOverlay.h"
 #include "framework/editor/EditorMenus.h"
 #include "framework/editor/EditorSettingsActions.h"
 #include "framework/editor/InfoBanner.h"
@@ -259,4 +260,21 @@ TEST_F (EditorDialogs, ASettingTheDiskRefusesIsReported)
 
     ASSERT_NE (editor->banner, nullptr);
     EXPECT_TRUE (editor->banner->getText().contains ("could not be saved"));
+}
+
+TEST_F (EditorDialogs, HelpModeStaysInTheEditorWhileTheSettingsPageOpensInItsOwnWindow)
+{
+    editor->helpButton.setToggleState (true, juce::dontSendNotification);
+    editor->buttonClicked (&editor->helpButton);
+    ASSERT_NE (editor->helpOverlay, nullptr);
+
+    editor->buttonClicked (&editor->settingsButton);
+    EXPECT_NE (dynamic_cast<SettingsOverlay*> (editor->openOverlay), nullptr);
+    EXPECT_NE (editor->helpOverlay, nullptr);
+    EXPECT_EQ (editor->helpOverlay->getParentComponent(), editor.get());
+
+    editor->helpButton.setToggleState (false, juce::dontSendNotification);
+    editor->buttonClicked (&editor->helpButton);
+    EXPECT_EQ (editor->helpOverlay, nullptr);
+    EXPECT_NE (editor->dialog, nullptr);
 }
