@@ -62,6 +62,7 @@ QuellwoodLabsTemplateAudioProcessorEditor::QuellwoodLabsTemplateAudioProcessorEd
 
 QuellwoodLabsTemplateAudioProcessorEditor::~QuellwoodLabsTemplateAudioProcessorEditor()
 {
+    vellProcessor.editorOpen.store (false);
     shutDownEditor();
 
     display.removeListener (this);
@@ -508,5 +509,7 @@ void QuellwoodLabsTemplateAudioProcessorEditor::updateBandControlVisibility (int
 //==============================================================================
 juce::AudioProcessorEditor* QuellwoodLabsTemplateAudioProcessor::createEditor()
 {
-    return new QuellwoodLabsTemplateAudioProcessorEditor (*this);
+    auto* editor = new QuellwoodLabsTemplateAudioProcessorEditor (*this);
+    editorOpen.store (true);
+    return editor;
 }

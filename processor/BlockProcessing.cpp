@@ -55,7 +55,7 @@ void QuellwoodLabsTemplateAudioProcessor::processChunks (juce::AudioBuffer<Sampl
 
     // The analyser only runs while someone can see it.
     int mode = vell::analyserModeNone;
-    if (getActiveEditor() != nullptr)
+    if (editorOpen.load (std::memory_order_relaxed))
     {
         const int selected = analyserMode.load (std::memory_order_relaxed);
         mode = (selected >= vell::analyserModeInput && selected < vell::analyserModeNone) ? selected

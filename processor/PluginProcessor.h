@@ -42,6 +42,14 @@ public:
     juce::AudioProcessorEditor* createEditor() override;
     bool hasEditor() const override { return true; }
 
+    /** Whether the window is open, as the audio thread may ask: set once
+        createEditor has built it, cleared first thing when it goes.
+        getActiveEditor() takes the editor lock, which the message thread
+        holds while it builds the window, and the window asks the processor
+        for data under the callback lock the audio thread holds: asking it
+        on the audio thread deadlocks against an opening window. */
+    std::atomic<bool> editorOpen { false };
+
     //==============================================================================
     /** Applies one parameter (a ParamIndex) to both engine variants; other
         indices do nothing. */

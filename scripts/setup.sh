@@ -25,7 +25,7 @@ done
 
 packages=(build-essential cmake ninja-build pkg-config juce-modules-source fst-dev
           libgtest-dev libbenchmark-dev xvfb xauth ccache locales
-          sordi lv2-dev groff)
+          sordi lv2-dev libx11-dev libxtst-dev groff)
 
 missing=()
 for p in "${packages[@]}"; do

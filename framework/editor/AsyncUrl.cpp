@@ -8,6 +8,26 @@
 namespace
 {
 constexpr int pollSliceMs = 50;
+
+/** Bytes from the network as text: UTF-8 when they are valid UTF-8, else
+    one character per byte (a server's Latin-1 page stays readable and never
+    reaches JUCE's UTF-8 decoding invalid). */
+juce::String textFromBytes (const char* bytes, size_t size)
+{
+    if (size == 0)
+        return {};
+
+    if (juce::CharPointer_UTF8::isValidString (bytes, (int) size))
+        return juce::String::fromUTF8 (bytes, (int) size);
+
+    juce::String text;
+    text.preallocateBytes (size * 2);
+
+    for (size_t i = 0; i < size; ++i)
+        text += (juce::juce_wchar) (unsigned char) bytes[i];
+
+    return text;
+}
 constexpr size_t maxHeaderBytes = 32 * 1024;
 
 /** Reads from a connected socket with a deadline per wait and a cancel
@@ -41,7 +61,7 @@ public:
                 if (! s.empty() && s.back() == '\r')
                     s.pop_back();
 
-                line = juce::String::fromUTF8 (s.data(), (int) s.size());
+                line = textFromBytes (s.data(), s.size());
                 return true;
             }
 
@@ -481,7 +501,7 @@ struct AsyncUrl::Job : public juce::ReferenceCountedObject
                     while (length < size && bytes[length] != 0)
                         ++length;
 
-                    result.text = juce::String::fromUTF8 (bytes, (int) length);
+                    result.text = textFromBytes (bytes, length);
                 }
 
                 result.success = result.text.isNotEmpty() && reply.status >= 1 && reply.status <= 399;

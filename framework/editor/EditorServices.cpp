@@ -1,5 +1,8 @@
 #include "framework/editor/EditorServices.h"
 
+#include <algorithm>
+#include <mutex>
+
 namespace
 {
 class SystemClipboardAccess : public Clipboard
@@ -17,6 +20,35 @@ std::function<std::unique_ptr<EditorServices>()>& servicesFactory()
 
 // How often a running opener is asked whether it has ended.
 constexpr int reapIntervalMs = 100;
+
+/** Openers still running when their launcher went (the editor closed right
+    after a click). Whichever launcher polls next asks them too, so they are
+    reaped rather than left as zombies of the host, and their pipes closed. */
+struct Orphans
+{
+    std::mutex lock;
+    std::vector<std::unique_ptr<juce::ChildProcess>> processes;
+
+    void adopt (std::unique_ptr<juce::ChildProcess> p)
+    {
+        const std::lock_guard<std::mutex> sl (lock);
+        processes.push_back (std::move (p));
+    }
+
+    void reap()
+    {
+        const std::lock_guard<std::mutex> sl (lock);
+        processes.erase (std::remove_if (processes.begin(), processes.end(),
+                                         [] (const auto& p) { return ! p->isRunning(); }),
+                         processes.end());
+    }
+};
+
+Orphans& orphans()
+{
+    static Orphans o;
+    return o;
+}
 } // namespace
 
 //==============================================================================
@@ -49,11 +81,13 @@ ChildProcessLauncher::~ChildProcessLauncher()
 {
     stopTimer();
 
-    // A launcher that ends while an opener still runs (the editor closed
-    // right after a click) asks each child once more; one still running then
-    // is left to finish on its own.
+    // An opener still running is reaped by the next launcher that polls;
+    // its answer has nobody left to go to.
     for (auto& r : running)
-        r.process->isRunning();
+        if (r.process->isRunning())
+            orphans().adopt (std::move (r.process));
+
+    orphans().reap();
 }
 
 bool ChildProcessLauncher::open (const juce::String& target, Done done)
@@ -77,6 +111,8 @@ bool ChildProcessLauncher::open (const juce::String& target, Done done)
 
 void ChildProcessLauncher::timerCallback()
 {
+    orphans().reap();
+
     // Collect the finished ones first: a callback may start another launch.
     std::vector<Running> finished;
 

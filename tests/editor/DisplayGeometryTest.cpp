@@ -358,3 +358,32 @@ TEST (DisplayGeometry, WheelStepOfTheBandQParameter)
     const float step = 2.0f * processor.getManager().getParameter (bandParam (0, paramBandQ)).niceStep (true);
     EXPECT_NEAR (step, bellWheelStep, 1e-6);
 }
+
+TEST (DisplayGeometry, DecibelsToRowsAgreeBetweenCurveAndHandles)
+{
+    // A flat curve at v dB and a band handle at v dB sit on the same row at
+    // every scale and in both ranges (within the truncations of each).
+    for (const auto& sc : scaleCases)
+        for (const int range : { 0, 1 })
+            for (const double db : { -11.0, -3.0, 0.0, 6.0, 11.5 })
+            {
+                auto d = makeDisplay (sc);
+                d->setRanges (range, 0);
+                auto& layer = d->getCurveLayer();
+                std::vector<double> x, y (16, db);
+                for (int i = 0; i < 16; ++i)
+                    x.push_back (10.0 * std::pow (4000.0, i / 15.0));
+                ASSERT_TRUE (layer.setSeries (x.data(), y.data(), 16, 0, false));
+
+                const float H = (float) layer.getHeight();
+                const float R = 12.0f * (float) (range + 1);
+                const float row = layer.getColumn (0, layer.getWidth() / 2) - 1.0f;
+                EXPECT_NEAR (row, H * 0.5f - (float) db * H / (2.0f * R), 1e-3);
+
+                setBand (*d, 0, true, 1000.0, db);
+                d->updateBandHandles();
+                const auto& handle = d->getHandle (0).getBounds();
+                const float handleCentre = (float) (handle.getY() + handle.getHeight() / 2);
+                EXPECT_NEAR (handleCentre, (float) d->getPlot().getY() + row, 1.5f) << sc.scale << " " << range << " " << db;
+            }
+}

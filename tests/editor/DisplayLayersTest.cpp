@@ -509,3 +509,33 @@ TEST (DisplayHandles, DrawsItsCellOnePixelLowerAtOneHundredPercent)
         EXPECT_EQ (equal, compared) << c.scale;
     }
 }
+
+TEST (DisplayPainted, AnySizeLaysOutAndPaints)
+{
+    // Hosts may size the editor below its limits; nothing may index outside
+    // a buffer or turn into NaN however small or large the display gets.
+    const juce::Point<int> sizes[] = { { 0, 0 }, { 40, 20 }, { 120, 60 }, { 5000, 5000 } };
+
+    for (const auto& sc : scaleCases)
+        for (const auto size : sizes)
+        {
+            auto display = makeDisplay ({ sc.scale, size.x, size.y });
+            DisplayFeed feed (*display);
+            ASSERT_TRUE (feed.takeStaticCurve (toVar (std::vector<double> (512, 4.0))));
+            ASSERT_TRUE (feed.takeDisplayFrequencies (toVar (logGrid (400, 12.0, 39000.0))));
+            ASSERT_TRUE (feed.takeSpectrum (toVar (std::vector<double> (400, -30.0))));
+            feed.feedCurves (true);
+            feed.feedAnalyser (0, true);
+            setBand (*display, 0, true, 1000.0, 6.0, true);
+            display->bandState.curveExtentLeft[0] = -1.0e30f;
+            display->bandState.curveExtentRight[0] = 1.0e30f;
+            display->updateBandHandles();
+
+            for (auto* layer : { &display->getCurveLayer(), &display->getAnalyserLayer() })
+                for (int c = 0; c < layer->getNumColumns(); ++c)
+                    ASSERT_TRUE (std::isfinite (layer->getColumn (0, c)));
+
+            if (size.x > 0 && size.y > 0)
+                paintDisplay (*display);
+        }
+}

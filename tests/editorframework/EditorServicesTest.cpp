@@ -114,9 +114,48 @@ TEST (Launcher, RunsTheOpenerWithTheTargetAsOneArgumentAndReportsItsExit)
     EXPECT_FALSE (juce::File::getCurrentWorkingDirectory().getChildFile ("pwned").exists());
 }
 
+TEST (Launcher, AnOpenerStillRunningWhenItsLauncherGoesIsReapedLater)
+{
+    FakeOpener opener;
+    opener.script.replaceWithText ("#!/bin/sh\nsleep 0.3\n", false, false, "\n");
+
+    const auto countZombies = []
+    {
+        int zombies = 0;
+
+        for (const auto& task : juce::File ("/proc/self/task").findChildFiles (juce::File::findDirectories, false))
+        {
+            juce::StringArray children;
+            children.addTokens (task.getChildFile ("children").loadFileAsString(), " ", {});
+            children.removeEmptyStrings();
+
+            for (auto& pid : children)
+                if (juce::File ("/proc/" + pid + "/stat").loadFileAsString().fromFirstOccurrenceOf (") ", false, false).startsWith ("Z"))
+                    ++zombies;
+        }
+
+        return zombies;
+    };
+
+    {
+        ChildProcessLauncher gone (opener.script.getFullPathName());
+        ASSERT_TRUE (gone.open ("http://quellwoodlabs.example/", {}));
+    }
+
+    juce::Thread::sleep (500); // the opener has ended by now
+    EXPECT_GE (countZombies(), 1);
+
+    // The next launcher that polls reaps it.
+    ChildProcessLauncher next (opener.script.getFullPathName());
+    bool answered = false;
+    ASSERT_TRUE (next.open ("http://quellwoodlabs.example/", [&] (bool) { answered = true; }));
+    ASSERT_TRUE (MessagePump::until ([&] { return answered; }, 5000));
+    EXPECT_EQ (countZombies(), 0);
+}
+
 TEST (Launcher, AMissingOpenerIsReportedAsAFailure)
 {
-    ChildProcessLauncher launcher ("/nonexistent/opener-program");
+    ChildProcessLauncher launcher ("quellwood-no-such-opener");
     bool answered = false, ok = true;
 
     // Either the start fails at once or the child reports its failure.

@@ -84,3 +84,21 @@ TEST_F (Lv2Metadata, NamesItsMaintainerWithAMailAddress)
     lilv_node_free (name);
     lilv_node_free (mail);
 }
+// Every UI the bundle declares is an X11 UI in the plug-in's binary, labelled
+// with the plug-in's name.
+TEST_F (Lv2Metadata, LabelsItsX11Ui)
+{
+    LilvUIs* uis = lilv_plugin_get_uis (plugin);
+    ASSERT_NE (uis, nullptr);
+    EXPECT_EQ (lilv_uis_size (uis), 1u);
+
+    LILV_FOREACH (uis, i, uis)
+    {
+        const LilvUI* ui = lilv_uis_get (uis, i);
+        SCOPED_TRACE (lilv_node_as_uri (lilv_ui_get_uri (ui)));
+        EXPECT_TRUE (lilv_ui_is_a (ui, node ("http://lv2plug.in/ns/extensions/ui#X11UI")));
+        EXPECT_TRUE (lilv_node_equals (lilv_ui_get_binary_uri (ui), lilv_plugin_get_library_uri (plugin)));
+        EXPECT_EQ (get (lilv_ui_get_uri (ui), "http://www.w3.org/2000/01/rdf-schema#label"), "ZMK Vell");
+    }
+    lilv_uis_free (uis);
+}

@@ -112,7 +112,9 @@ TEST_F (XvfbEditorTest, ClosingTakesTheDialogTheHelpLayerAndTheBannerWithIt)
 {
     auto editor = openOnDesktop (processor);
 
-    editor->openDialog (new WindowOverlay ("TEST DIALOG"));
+    auto* overlay = new WindowOverlay ("TEST DIALOG");
+    overlay->setSize (300, 120);
+    editor->openDialog (overlay);
     editor->helpButton.triggerClick();
     editor->showInfoBanner (juce::Colours::yellow, "notice", {}, 0);
     MessagePump::until ([&] { return editor->helpOverlay != nullptr; }, 1000);

@@ -1,5 +1,7 @@
 // vellhost: renders audio through a built plug-in from the command line.
+#include "tools/vellhost/EditorHost.h"
 #include "tools/vellhost/PluginHost.h"
+#include "tools/vellhost/XDisplay.h"
 
 #include <iostream>
 
@@ -21,15 +23,34 @@ const char* const usage =
     "  --set-text ID=TEXT   set a parameter from its text, as the plug-in parses it\n"
     "                       ID is the parameter's id as the format reports it, else\n"
     "                       its name, else #INDEX; both options may be repeated\n"
-    "  --list-parameters    print every parameter's id, name and current text\n";
+    "  --list-parameters    print every parameter's id, name and current text\n"
+    "The window (needs a display; under xvfb-run -a a virtual one does):\n"
+    "  --screenshot FILE.png  open the editor with audio running through the\n"
+    "                       plug-in (the input, looped in real time), wait until\n"
+    "                       it has settled, save a picture of it and close it\n"
+    "  --scale 1|1.25|1.5   the interface scale to open it at: the plug-in's own\n"
+    "                       setting (its menu sets it too) in its data folder\n"
+    "                       ($QUELLWOOD_LABS_DATA_DIR, else the user's), stored\n"
+    "                       before it loads and put back as it was afterwards\n"
+    "  --click X,Y          left-click the editor at X,Y (its pixels) once it is\n"
+    "                       open, before the picture; may be repeated\n"
+    "  --wait MS            dispatch the window's messages this long after it\n"
+    "                       settled (and after each click) (default 1000)\n"
+    "  --open-close N       open and close the editor N times, audio running,\n"
+    "                       before the picture (or alone)\n";
 
 struct Options
 {
-    juce::File plugin, input, output, sideChainFile;
+    juce::File plugin, input, output, sideChainFile, screenshot;
     bool sideChainTest = false, listParameters = false;
     double seconds = 2.0, rate = 48000.0;
     int channels = 0, block = 512;
     juce::StringArray normalisedSets, textSets;
+    juce::String scale;
+    juce::Array<juce::Point<int>> clicks;
+    int waitMs = 1000, openClose = 0;
+
+    bool wantsWindow() const { return screenshot != juce::File() || openClose > 0; }
 };
 
 bool parse (const juce::StringArray& args, Options& o, juce::String& error)
@@ -58,6 +79,18 @@ bool parse (const juce::StringArray& args, Options& o, juce::String& error)
         else if (a == "--set") o.normalisedSets.add (value());
         else if (a == "--set-text") o.textSets.add (value());
         else if (a == "--list-parameters") o.listParameters = true;
+        else if (a == "--screenshot") o.screenshot = cwd.getChildFile (value());
+        else if (a == "--scale") o.scale = value();
+        else if (a == "--wait") o.waitMs = value().getIntValue();
+        else if (a == "--open-close") o.openClose = value().getIntValue();
+        else if (a == "--click")
+        {
+            const auto xy = juce::StringArray::fromTokens (value(), ",", {});
+            if (xy.size() != 2 || ! xy[0].trim().containsOnly ("0123456789") || ! xy[1].trim().containsOnly ("0123456789")
+                || xy[0].trim().isEmpty() || xy[1].trim().isEmpty())
+                error = "--click needs X,Y";
+            o.clicks.add ({ xy[0].getIntValue(), xy[1].getIntValue() });
+        }
         else if (a.startsWith ("--")) error = "unknown option " + a;
         else if (o.plugin == juce::File()) o.plugin = cwd.getChildFile (a);
         else error = "more than one plug-in given: " + a;
@@ -71,6 +104,12 @@ bool parse (const juce::StringArray& args, Options& o, juce::String& error)
     else if (o.channels != 0 && o.channels != 1 && o.channels != 2) error = "--channels must be 1 or 2";
     else if (o.seconds <= 0.0 || o.seconds > 3600.0) error = "--seconds must be above 0 and at most 3600";
     else if (o.rate < 8000.0 || o.rate > 384000.0) error = "--rate must be between 8000 and 384000";
+    else if (o.scale.isNotEmpty() && o.scale != "1" && o.scale != "1.25" && o.scale != "1.5")
+        error = "--scale must be 1, 1.25 or 1.5";
+    else if (o.waitMs < 0 || o.waitMs > 600000) error = "--wait must be between 0 and 600000";
+    else if (o.openClose < 0 || o.openClose > 100000) error = "--open-close must be between 0 and 100000";
+    else if ((o.scale.isNotEmpty() || ! o.clicks.isEmpty()) && o.screenshot == juce::File())
+        error = "--scale and --click go with --screenshot";
     return error.isEmpty();
 }
 
@@ -118,8 +157,99 @@ juce::AudioBuffer<float> fit (const juce::AudioBuffer<float>& audio, int channel
     return fitted;
 }
 
+// Puts the stored interface scale back as it was when it goes.
+struct ScopedUiScale
+{
+    bool set (const juce::String& scale, juce::String& error)
+    {
+        if (! vellhost::setStoredUiScale (scale, previous, error))
+            return false;
+        active = true;
+        return true;
+    }
+
+    ~ScopedUiScale()
+    {
+        juce::String ignored, error;
+        if (active && ! vellhost::setStoredUiScale (previous, ignored, error))
+            std::cerr << "vellhost: " << error << "\n";
+    }
+
+    juce::String previous;
+    bool active = false;
+};
+
+// Opens the editor (and closes it) as many times as asked, with audio running
+// on a thread of its own, and takes the picture.
+bool runWindow (juce::AudioPluginInstance& plugin, const Options& o, const juce::AudioBuffer<float>& input,
+                const juce::AudioBuffer<float>& sideChain, double rate)
+{
+    if (! plugin.hasEditor())
+        return std::cerr << "vellhost: the plug-in has no editor\n", false;
+
+    vellhost::AudioThread audio (plugin, input, sideChain, o.block, rate);
+    audio.start();
+
+    // The memory after the first round (fonts, images and caches made once
+    // by then) and after the last: what the rounds between leave behind.
+    int64_t memoryAfterFirst = 0;
+    for (int i = 0; i < o.openClose; ++i)
+    {
+        {
+            vellhost::EditorWindow window (plugin);
+            if (! window.isOpen() || ! window.waitUntilSettled (10000, 60))
+                return std::cerr << "vellhost: the editor did not open (round " << (i + 1) << ")\n", false;
+        }
+        vellhost::dispatchMessages (10);
+        if (i == 0)
+            memoryAfterFirst = vellhost::residentKilobytes();
+    }
+    if (o.openClose > 0)
+        std::cout << "opened and closed the editor " << o.openClose << " times; memory after the first: "
+                  << memoryAfterFirst << " KB, after the last: " << vellhost::residentKilobytes() << " KB\n";
+
+    if (o.screenshot != juce::File())
+    {
+        vellhost::EditorWindow window (plugin);
+        if (! window.isOpen() || ! window.waitUntilSettled (10000))
+            return std::cerr << "vellhost: the editor did not open\n", false;
+        vellhost::dispatchMessages (o.waitMs);
+
+        for (const auto& c : o.clicks)
+        {
+            if (! window.click (c))
+                return std::cerr << "vellhost: cannot click the editor (the X server lacks XTEST?)\n", false;
+            window.waitUntilSettled (10000);
+            vellhost::dispatchMessages (o.waitMs);
+        }
+
+        const auto picture = window.capture();
+        if (! picture.isValid())
+            return std::cerr << "vellhost: cannot read the window's pixels\n", false;
+
+        o.screenshot.deleteFile();
+        juce::PNGImageFormat png;
+        auto stream = o.screenshot.createOutputStream();
+        if (stream == nullptr || ! png.writeImageToStream (picture, *stream))
+            return std::cerr << "vellhost: cannot write " << o.screenshot.getFullPathName() << "\n", false;
+        std::cout << "editor:  " << window.getWidth() << " x " << window.getHeight() << "\n"
+                  << "screenshot: " << o.screenshot.getFullPathName() << "\n";
+    }
+
+    audio.stop();
+    std::cout << "audio:   " << audio.blocks() << " blocks while the editor was open\n";
+    return true;
+}
+
 int run (const Options& o)
 {
+    if (o.wantsWindow())
+    {
+        std::string displayError;
+        if (! vellhost::xdisplay::prepare (displayError))
+            return std::cerr << "vellhost: " << displayError << "\n", 1;
+    }
+
     juce::String error;
     juce::AudioBuffer<float> input, sideChain;
     double rate = o.rate;
@@ -147,6 +277,12 @@ int run (const Options& o)
     {
         sideChain = vellhost::makeSideChainSignal (channels, input.getNumSamples(), rate);
     }
+
+    // The plug-in reads its settings when it loads: the scale is stored
+    // first, and put back once the plug-in is gone.
+    ScopedUiScale scale;
+    if (o.scale.isNotEmpty() && ! scale.set (juce::String (o.scale.getDoubleValue(), 2), error))
+        return std::cerr << "vellhost: " << error << "\n", 1;
 
     vellhost::PluginHost host;
     auto plugin = host.load (o.plugin, rate, o.block, error);
@@ -187,6 +323,9 @@ int run (const Options& o)
         std::cout << "rendered " << output.getNumSamples() << " frames at " << rate << " Hz in blocks of "
                   << o.block << " to " << o.output.getFullPathName() << "\n";
     }
+
+    if (o.wantsWindow() && ! runWindow (*plugin, o, input, sideChain, rate))
+        return 1;
 
     std::cout << "latency: " << vellhost::reportedLatency (*plugin) << " samples\n";
     plugin->releaseResources();
