@@ -8,7 +8,7 @@ namespace
 {
 template <int Channels>
 void setVariantBandDynamics (EngineVariant<Channels>& variant, int band, bool active, int dynMode,
-                             bool split) noexcept
+                             bool split, bool estimate) noexcept
 {
     auto& chain = variant.chain;
     auto& set = chain.dynamicBands;
@@ -34,7 +34,8 @@ void setVariantBandDynamics (EngineVariant<Channels>& variant, int band, bool ac
     if (hadDynamics && ! set.anyDynamics())
         set.restMeters();
 
-    estimateAutoGain (chain);
+    if (estimate)
+        estimateAutoGain (chain);
     for (auto& grid : variant.grids)
         grid.curveChanged = grid.thresholdCurveChanged = 1;
 }
@@ -62,10 +63,10 @@ void setVariantBandTimes (EngineVariant<Channels>& variant, int band, bool ratio
 }
 } // namespace
 
-void DspEngine::setBandDynamics (int band, bool active, int dynMode, bool split)
+void DspEngine::setBandDynamics (int band, bool active, int dynMode, bool split, bool estimate)
 {
-    setVariantBandDynamics (stereoEngine, band, active, dynMode, split);
-    setVariantBandDynamics (monoEngine, band, active, dynMode, split);
+    setVariantBandDynamics (stereoEngine, band, active, dynMode, split, estimate);
+    setVariantBandDynamics (monoEngine, band, active, dynMode, split, estimate);
     alignLatencies();
 }
 

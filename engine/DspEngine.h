@@ -156,8 +156,10 @@ public:
 
     /** Band b (0..3) switched on or off, its dynamics mode (0 Off, 1 On,
         2 Sticky) and split; b = 4 is the wide band (its dynamics on when mode
-        is not 0). Both variants. */
-    void setBandDynamics (int band, bool active, int dynMode, bool split);
+        is not 0). Both variants. With estimate false the auto-gain estimate
+        is left to the caller (one that sets several bands in a row makes it
+        once, after the last). */
+    void setBandDynamics (int band, bool active, int dynMode, bool split, bool estimate = true);
 
     /** Ratio (its "inf" end when ratioAtMaximum), attack and release of band
         b's dynamics; for the wide band (4) also of the four linked detectors

@@ -110,7 +110,8 @@ void QuellwoodLabsTemplateAudioProcessor::parameterChanged (int index)
             break;
 
         case paramWideDynActive:
-            engine.setBandDynamics (vell::wideBandIndex, true, take (paramWideDynActive).getBool() ? 1 : 0, true);
+            engine.setBandDynamics (vell::wideBandIndex, true, take (paramWideDynActive).getBool() ? 1 : 0, true, false);
+            estimateAutoGain();
             break;
 
         case paramWideRatio:
@@ -179,7 +180,8 @@ void QuellwoodLabsTemplateAudioProcessor::applyBandDynamics (int band)
     const bool active = take (bandParam (band, paramBandActive)).getBool();
     const int mode = juce::jlimit (0, 2, take (bandParam (band, paramBandDynMode)).getProcessingInt());
     const bool split = take (bandParam (band, paramBandSplit)).getBool();
-    engine.setBandDynamics (band, active, mode, split);
+    engine.setBandDynamics (band, active, mode, split, false);
+    estimateAutoGain();
 }
 
 void QuellwoodLabsTemplateAudioProcessor::applyBandTimes (int band)

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <ctime>
 #include <cstdlib>
 #include <memory>
 #include <thread>
@@ -20,8 +21,11 @@
 //                       blocks while another thread restores states and
 //                       automates Quality as fast as it can
 //
-// Counters: worst_us and mean_us per block, p99_us, budget_us, and
-// over_half_budget, the number of blocks that took more than half the budget.
+// Counters: worst_us, p99_us, median_us and mean_us of the blocks' wall
+// times, budget_us, over_half_budget (the number of blocks whose wall time
+// exceeded half the budget), and worst_cpu_us, p99_cpu_us and median_cpu_us
+// of the processor time the audio thread spent on each block (what the
+// block itself costs, without the time another program had the core).
 // A block that applies a Quality change should cost at most about twice an
 // ordinary one, and no block should come near its budget.
 namespace
@@ -82,29 +86,57 @@ public:
                 noise.setSample (ch, i, 0.3f * (2.0f * random.nextFloat() - 1.0f));
     }
 
-    /** One block as the host runs it; returns its time in microseconds. */
+    /** One block as the host runs it; returns its time in microseconds.
+        The processor time the audio thread spent on it goes to cpuTimes:
+        on a loaded machine the wall time also holds the time the thread
+        was not running at all. */
     double run()
     {
         const int start = (next++ % 256) * blockSize;
         for (int ch = 0; ch < 2; ++ch)
             block.copyFrom (ch, 0, noise, ch, start, blockSize);
 
+        const double c0 = threadCpuMicroseconds();
         const auto t0 = Clock::now();
         {
             const juce::ScopedLock sl (p.getCallbackLock());
             p.processBlock (block, midi);
         }
         const auto t1 = Clock::now();
+        lastCpu = threadCpuMicroseconds() - c0;
         benchmark::DoNotOptimize (block.getReadPointer (0)[0]);
         return std::chrono::duration<double, std::micro> (t1 - t0).count();
     }
+
+    /** The processor time of the last block. */
+    double lastCpuTime() const noexcept { return lastCpu; }
 
 private:
     QuellwoodLabsTemplateAudioProcessor& p;
     juce::AudioBuffer<float> block, noise;
     juce::MidiBuffer midi;
     int next = 0;
+    double lastCpu = 0.0;
+
+    static double threadCpuMicroseconds() noexcept
+    {
+        timespec t {};
+        clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
+        return 1.0e6 * (double) t.tv_sec + 1.0e-3 * (double) t.tv_nsec;
+    }
 };
+
+/** worst_cpu_us, p99_cpu_us and median_cpu_us of the blocks' processor times. */
+void reportCpu (benchmark::State& state, std::vector<double>& cpu)
+{
+    if (cpu.empty())
+        return;
+
+    std::sort (cpu.begin(), cpu.end());
+    state.counters["worst_cpu_us"] = cpu.back();
+    state.counters["p99_cpu_us"] = cpu[(size_t) ((double) (cpu.size() - 1) * 0.99)];
+    state.counters["median_cpu_us"] = cpu[cpu.size() / 2];
+}
 
 void report (benchmark::State& state, std::vector<double>& times)
 {
@@ -136,12 +168,16 @@ void OrdinaryBlock (benchmark::State& state)
     for (int i = 0; i < 2000; ++i)
         runner.run(); // settle: the first sweeps and the caches
 
-    std::vector<double> times;
+    std::vector<double> times, cpu;
     for (auto _ : state)
         for (int i = 0; i < 20000; ++i)
+        {
             times.push_back (runner.run());
+            cpu.push_back (runner.lastCpuTime());
+        }
 
     report (state, times);
+    reportCpu (state, cpu);
 }
 
 void QualityChangeBlock (benchmark::State& state)
@@ -154,10 +190,11 @@ void QualityChangeBlock (benchmark::State& state)
     // Every Quality in turn, as host automation sets it, then a few ordinary
     // blocks before the next change. At 96 kHz Eco runs another oversampling
     // factor than Precise and the legacy mode, which share theirs: the
-    // counters with "_factor" are the blocks that change the factor (every
-    // band and filter designed again), "_same" those that keep it.
+    // counters with "_factor" are the processor times of the blocks that
+    // change the factor (every band and filter designed again), "_same" of
+    // those that keep it.
     const int qualities[] = { qualityEco, qualityPrecise, qualityLegacy, qualityPrecise };
-    std::vector<double> times, factorChanges, sameFactor;
+    std::vector<double> times, cpu, factorChanges, sameFactor;
     int n = 0;
     for (auto _ : state)
     {
@@ -168,8 +205,9 @@ void QualityChangeBlock (benchmark::State& state)
             const int from = qualities[(n + 3) % 4], to = qualities[n % 4];
             ++n;
             setPlain (*p, paramQuality, to);
-            const double t = runner.run();
-            times.push_back (t);
+            times.push_back (runner.run());
+            const double t = runner.lastCpuTime();
+            cpu.push_back (t);
             ((from == qualityEco) != (to == qualityEco) ? factorChanges : sameFactor).push_back (t);
             for (int k = 0; k < 4; ++k)
                 runner.run();
@@ -177,6 +215,7 @@ void QualityChangeBlock (benchmark::State& state)
     }
 
     report (state, times);
+    reportCpu (state, cpu);
     const auto meanOf = [] (const std::vector<double>& v)
     {
         double sum = 0.0;
@@ -228,7 +267,7 @@ void UnderRestoreAndAutomation (benchmark::State& state)
         }
     });
 
-    std::vector<double> times;
+    std::vector<double> times, cpu;
     for (auto _ : state)
     {
         // Two seconds of audio, each block started on its own schedule as a
@@ -238,6 +277,7 @@ void UnderRestoreAndAutomation (benchmark::State& state)
         {
             due += std::chrono::microseconds ((int) budgetUs);
             times.push_back (runner.run());
+            cpu.push_back (runner.lastCpuTime());
             std::this_thread::sleep_until (due);
         }
     }
@@ -245,6 +285,7 @@ void UnderRestoreAndAutomation (benchmark::State& state)
     running = false;
     other.join();
     report (state, times);
+    reportCpu (state, cpu);
 }
 } // namespace
 
