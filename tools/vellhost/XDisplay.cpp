@@ -75,10 +75,16 @@ bool capture (unsigned long window, int& width, int& height, std::vector<uint32_
     if (XGetWindowAttributes (keeper, (Window) window, &attributes) == 0 || attributes.map_state != IsViewable)
         return false;
 
-    // Every window drawn so far is on the screen once the server has
-    // handled every request before this one.
+    // The screen where the window is: windows it opened over itself (a
+    // dialog) show as they do to the user. Every window drawn so far is on
+    // the screen once the server has handled every request before this one.
+    int left = 0, top = 0;
+    Window child = 0;
+    const Window root = DefaultRootWindow (keeper);
+    if (XTranslateCoordinates (keeper, (Window) window, root, 0, 0, &left, &top, &child) == 0)
+        return false;
     XSync (keeper, False);
-    XImage* image = XGetImage (keeper, (Window) window, 0, 0, (unsigned) attributes.width,
+    XImage* image = XGetImage (keeper, root, left, top, (unsigned) attributes.width,
                                (unsigned) attributes.height, AllPlanes, ZPixmap);
     if (image == nullptr)
         return false;

@@ -22,8 +22,8 @@ namespace vellhost::xdisplay
     display. */
 bool prepare (std::string& error);
 
-/** The pixels of @p window and of every window inside it, as the screen
-    shows them, in rows of 0xAARRGGBB (opaque). */
+/** The pixels of the screen where @p window is (so with every window inside
+    it or over it), in rows of 0xAARRGGBB (opaque). */
 bool capture (unsigned long window, int& width, int& height, std::vector<uint32_t>& pixels);
 
 /** Where @p window's top-left corner is on the screen. */

@@ -96,6 +96,14 @@ size_t coloursIn (const juce::Image& image)
             colours.insert (image.getPixelAt (x, y).getARGB());
     return colours.size();
 }
+float meanBrightness (const juce::Image& image, juce::Rectangle<int> area)
+{
+    double sum = 0.0;
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            sum += image.getPixelAt (x, y).getBrightness();
+    return (float) (sum / area.getWidth() / area.getHeight());
+}
 } // namespace
 
 TEST_P (WindowInHost, OpensAtEachScaleWithAudioRunningAndThePictureShowsIt)
@@ -131,6 +139,27 @@ TEST_P (WindowInHost, OpensAtEachScaleWithAudioRunningAndThePictureShowsIt)
         // The stored scale is put back as it was.
         EXPECT_EQ (storedScale (settings), before);
     }
+}
+
+// A click on the toolbar's cog reaches the plug-in's window through the host's
+// and opens the settings page over the editor; the picture shows it (a
+// light page where the dark display was).
+TEST_P (WindowInHost, AClickOnTheCogOpensTheSettingsPageInThePicture)
+{
+    const auto plain = folder.getChildFile ("plain.png");
+    const auto clicked = folder.getChildFile ("settings.png");
+    auto run = vellhost ({ "--screenshot", plain.getFullPathName(), "--scale", "1", "--wait", "200" });
+    ASSERT_EQ (run.exitCode, 0) << run.output;
+    run = vellhost ({ "--screenshot", clicked.getFullPathName(), "--scale", "1", "--click", "789,14", "--wait", "500" });
+    ASSERT_EQ (run.exitCode, 0) << run.output;
+
+    const auto before = juce::ImageFileFormat::loadFrom (plain);
+    const auto after = juce::ImageFileFormat::loadFrom (clicked);
+    ASSERT_TRUE (before.isValid() && after.isValid());
+    // The middle of the window, where the page lies centred.
+    const auto middle = before.getBounds().withSizeKeepingCentre (300, 200);
+    EXPECT_LT (meanBrightness (before, middle), 0.3f);
+    EXPECT_GT (meanBrightness (after, middle), 0.7f);
 }
 
 TEST_P (WindowInHost, OpensAndCloses50TimesWithAudioRunningAndLeavesNothingBehind)
