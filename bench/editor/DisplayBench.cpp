@@ -7,37 +7,10 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
-
 namespace
 {
-struct JuceSession
-{
-    JuceSession()
-    {
-        // The processor writes its settings; keep them out of the user's folder.
-        if (std::getenv ("QUELLWOOD_LABS_DATA_DIR") == nullptr)
-        {
-            folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("vell-editor-bench");
-            folder.createDirectory();
-            ::setenv ("QUELLWOOD_LABS_DATA_DIR", folder.getFullPathName().toRawUTF8(), 1);
-        }
-    }
-
-    ~JuceSession()
-    {
-        if (folder != juce::File())
-            folder.deleteRecursively();
-    }
-
-    juce::File folder;
-    juce::ScopedJuceInitialiser_GUI gui;
-};
-
-
 std::unique_ptr<DisplayTest::DisplayScene> makeScene (int percent)
 {
-    static JuceSession session;
     // The display's size in the editor's default window at each scale.
     if (percent == 150)
         return std::make_unique<DisplayTest::DisplayScene> (1.5f, 1213, 483, 4);

@@ -17,28 +17,6 @@
 
 namespace
 {
-struct RefreshSession
-{
-    RefreshSession()
-    {
-        if (std::getenv ("QUELLWOOD_LABS_DATA_DIR") == nullptr)
-        {
-            folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("vell-refresh-bench");
-            folder.createDirectory();
-            ::setenv ("QUELLWOOD_LABS_DATA_DIR", folder.getFullPathName().toRawUTF8(), 1);
-        }
-    }
-
-    ~RefreshSession()
-    {
-        if (folder != juce::File())
-            folder.deleteRecursively();
-    }
-
-    juce::File folder;
-    juce::ScopedJuceInitialiser_GUI gui;
-};
-
 void setPlain (QuellwoodLabsTemplateAudioProcessor& p, int index, double plain)
 {
     p.setParameterFromEditor (index, p.getManager().getParameter (index).toNormalised (plain));
@@ -46,7 +24,6 @@ void setPlain (QuellwoodLabsTemplateAudioProcessor& p, int index, double plain)
 
 void refreshTick (benchmark::State& state)
 {
-    static RefreshSession session;
     const float scale = (float) state.range (0) / 100.0f;
     GlobalSettings::getShared().setValue ("ui_scale", "scale", juce::String (scale, 2));
 
