@@ -208,4 +208,20 @@ bool click (int x, int y, int button)
     XSync (keeper, False);
     return true;
 }
+
+bool drag (int x, int y, int dx, int dy)
+{
+    int eventBase = 0, errorBase = 0, major = 0, minor = 0;
+    if (keeper == nullptr || ! XTestQueryExtension (keeper, &eventBase, &errorBase, &major, &minor))
+        return false;
+
+    constexpr int steps = 20;
+    XTestFakeMotionEvent (keeper, -1, x, y, CurrentTime);
+    XTestFakeButtonEvent (keeper, 1, True, CurrentTime);
+    for (int i = 1; i <= steps; ++i)
+        XTestFakeMotionEvent (keeper, -1, x + dx * i / steps, y + dy * i / steps, 15);
+    XTestFakeButtonEvent (keeper, 1, False, 30);
+    XSync (keeper, False);
+    return true;
+}
 }

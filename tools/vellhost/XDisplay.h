@@ -46,4 +46,8 @@ bool requestClose (unsigned long window);
 /** Moves the pointer to (x, y) on the screen and presses and releases
     @p button (1 left, 3 right) there, as a user would. */
 bool click (int x, int y, int button);
+
+/** Presses the left button at (x, y) on the screen, moves the pointer by
+    (dx, dy) in small steps and releases it there, as a user drags. */
+bool drag (int x, int y, int dx, int dy);
 }

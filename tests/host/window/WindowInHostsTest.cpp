@@ -1,8 +1,9 @@
 // The editor in each built format, opened by vellhost on a display (this
 // program runs under xvfb-run; vellhost prepares the bare server itself): it
 // opens at every interface scale with audio running, the host's window takes
-// the editor's size, the picture shows it, and opening and closing it many
-// times leaves nothing behind.
+// the editor's size and follows its resize corner, clicks reach it, the
+// picture shows it, and opening and closing it many times leaves nothing
+// behind.
 #include "BuiltPlugins.h"
 
 #include <gtest/gtest.h>
@@ -160,6 +161,49 @@ TEST_P (WindowInHost, AClickOnTheCogOpensTheSettingsPageInThePicture)
     const auto middle = before.getBounds().withSizeKeepingCentre (300, 200);
     EXPECT_LT (meanBrightness (before, middle), 0.3f);
     EXPECT_GT (meanBrightness (after, middle), 0.7f);
+}
+
+// Dragging the editor's resize corner makes the editor ask its host for a
+// new size (VST3's resize request, LV2's ui:resize, VST2's size message):
+// the host's window follows, and the picture has the new size.
+TEST_P (WindowInHost, DraggingTheResizeCornerResizesTheHostWindow)
+{
+    const auto picture = folder.getChildFile ("resized.png");
+    auto run = vellhost ({ "--screenshot", picture.getFullPathName(), "--scale", "1", "--wait", "0" });
+    ASSERT_EQ (run.exitCode, 0) << run.output;
+    const auto size = numbersOn (run.output, "editor:");
+    ASSERT_EQ (size.size(), 2) << run.output;
+    const juce::Point<int> before { size[0].getIntValue(), size[1].getIntValue() };
+
+    const auto corner = juce::String (before.x - 8) + "," + juce::String (before.y - 8);
+    run = vellhost ({ "--screenshot", picture.getFullPathName(), "--scale", "1", "--drag", corner + ",100,60",
+                      "--wait", "300" });
+    ASSERT_EQ (run.exitCode, 0) << run.output;
+    const auto resized = numbersOn (run.output, "editor:");
+    ASSERT_EQ (resized.size(), 2) << run.output;
+    EXPECT_EQ (resized[0].getIntValue(), before.x + 100) << run.output;
+    EXPECT_EQ (resized[1].getIntValue(), before.y + 60) << run.output;
+
+    const auto image = juce::ImageFileFormat::loadFrom (picture);
+    EXPECT_EQ (image.getBounds(), juce::Rectangle<int> (before.x + 100, before.y + 60));
+}
+
+// The scale changed while the window is open, from the editor's own menu
+// (a right click on the empty panel, then "125%"): the editor grows and the
+// host's window with it; the stored scale is put back afterwards.
+TEST_P (WindowInHost, ChangingTheScaleFromTheMenuResizesTheHostWindow)
+{
+    const auto picture = folder.getChildFile ("scaled.png");
+    const auto run = vellhost ({ "--screenshot", picture.getFullPathName(), "--scale", "1", "--right-click", "660,395",
+                                 "--click", "697,457", "--wait", "300" });
+    ASSERT_EQ (run.exitCode, 0) << run.output;
+    const auto size = numbersOn (run.output, "editor:");
+    ASSERT_EQ (size.size(), 2) << run.output;
+    EXPECT_EQ (size[0].getIntValue(), 1038) << run.output; // 830 x 598 at 100 %
+    EXPECT_EQ (size[1].getIntValue(), 748) << run.output;
+    EXPECT_EQ (juce::ImageFileFormat::loadFrom (picture).getBounds(), juce::Rectangle<int> (1038, 748));
+    // The fresh data folder had no stored scale, and has none again.
+    EXPECT_EQ (storedScale (folder.getChildFile ("data").getChildFile ("ZMK Vell.conf")), "");
 }
 
 TEST_P (WindowInHost, OpensAndCloses50TimesWithAudioRunningAndLeavesNothingBehind)
