@@ -403,13 +403,6 @@ void QuellwoodLabsTemplateAudioProcessorEditor::rebindControls()
     routingGraph.paramFrontEnd = frontEnd;
 }
 
-void QuellwoodLabsTemplateAudioProcessorEditor::setBandSolo (bool on, bool /*force*/)
-{
-    bandSoloOn = on;
-    vellProcessor.sendCommand (7, on);
-    soloButton.setToggleState (on, juce::dontSendNotification);
-}
-
 //==============================================================================
 int QuellwoodLabsTemplateAudioProcessorEditor::referenceBand() const
 {

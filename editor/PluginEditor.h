@@ -58,6 +58,20 @@ public:
     void applyScaleToChildren() override;
     bool isProductEditor() const override { return true; }
     void rebindControls() override;
+    void updateControlDimming() override;
+    void registerHelpRegions (DynamicHelpOverlay* overlay) override;
+
+    /** The wheel over the band strip walks the selection through the active
+        bands; Shift+Ctrl held switches band solo on while held. */
+    void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override;
+    void modifierKeysChanged (const juce::ModifierKeys&) override;
+
+    /** The Quality menu's answer; does nothing for a dismissed menu or a
+        window that has gone. */
+    static void qualityMenuCallback (int result, juce::Component* editor);
+
+    /** One quality for every live instance of the process, windows open or not. */
+    static void setQualityOfAllInstances (int quality);
 
     void sliderValueChanged (juce::Slider*) override;
     void sliderDragStarted (juce::Slider*) override;
@@ -252,7 +266,22 @@ private:
     void writeParameter (int index, float normalised);
     void writeParameterPlain (int index, double plain);
     void showQualityMenu();
-    void setQualityOfAll (int quality);
+
+    // Buttons.
+    void bandSelectionClicked (int band, bool shiftOnly);
+    void bandActiveClicked (int band);
+    void resetGains();
+    void orderBandsByFrequency();
+
+    // Solo keys, also polled on every tick.
+    void pollModifierKeys();
+    void handleSoloKeys (const juce::ModifierKeys& mods);
+    int lastPolledSoloKeys = 0;
+
+    // Dimming.
+    void applyBandDimming (int band, bool full, bool withLabel);
+    void applyBandDynamicsDimming (int band);
+    void followControlsWithCaptions();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuellwoodLabsTemplateAudioProcessorEditor)
 };

@@ -2,8 +2,9 @@
 
 #include "editor/PluginEditor.h"
 
-#include "framework/editor/EditorRegistry.h"
 #include "processor/PluginProcessor.h"
+
+#include <cmath>
 
 void QuellwoodLabsTemplateAudioProcessorEditor::writeParameter (int index, float normalised)
 {
@@ -43,6 +44,10 @@ void QuellwoodLabsTemplateAudioProcessorEditor::sliderDragStarted (juce::Slider*
     if (bound == nullptr || bound->getBoundParameter() == nullptr)
         return;
 
+    const int index = bound->getParameterIndex();
+    vellProcessor.beginParameterGesture (index);
+    frontEnd->beginGesture (index);
+
     int band = -1;
     const int field = bandFieldOf (slider, band);
 
@@ -53,14 +58,15 @@ void QuellwoodLabsTemplateAudioProcessorEditor::sliderDragStarted (juce::Slider*
 
         groupDragSlider = slider;
     }
-
-    vellProcessor.beginParameterGesture (bound->getParameterIndex());
 }
 
 void QuellwoodLabsTemplateAudioProcessorEditor::sliderDragEnded (juce::Slider* slider)
 {
     if (auto* bound = dynamic_cast<BetterSlider*> (slider); bound != nullptr && bound->getBoundParameter() != nullptr)
+    {
+        frontEnd->endGesture (bound->getParameterIndex());
         vellProcessor.endParameterGesture (bound->getParameterIndex());
+    }
 
     if (slider == groupDragSlider)
         groupDragSlider = nullptr;
@@ -85,187 +91,29 @@ void QuellwoodLabsTemplateAudioProcessorEditor::applyBandSliderChange (juce::Sli
 {
     int band = -1;
     const int field = bandFieldOf (slider, band);
-    const auto value = (float) slider->getValue();
 
-    // A change without a drag of this very slider (keys, a typed value)
-    // starts from the values the bands hold now.
+    // A change outside a drag of this very slider (keys, a typed value, a
+    // double click) starts from the values the bands hold now.
     if (slider != groupDragSlider)
         for (int b = 0; b < numBands; ++b)
             groupDragStartValues[(size_t) b] = parameterAt (bandParam (b, field)).getValue();
 
-    const float delta = value - groupDragStartValues[(size_t) band];
-    bool anySelected = false;
+    // Every selected band moves by the same amount from where it stood when
+    // the drag began, so clamping one band never bends the others' offsets.
+    const float delta = (float) slider->getValue() - groupDragStartValues[(size_t) band];
 
     for (int b = 0; b < numBands; ++b)
     {
-        if (! parameterAt (bandParam (b, paramBandSelected)).getBool())
+        if (! bandSelectionButton[(size_t) b].getToggleState())
             continue;
 
-        anySelected = true;
-        writeParameter (bandParam (b, field), b == band ? value : groupDragStartValues[(size_t) b] + delta);
+        float x = groupDragStartValues[(size_t) b] + delta;
+        x = (x < 0.0f || std::isnan (x)) ? 0.0f : juce::jmin (x, 1.0f);
+        writeParameter (bandParam (b, field), x);
     }
-
-    if (! anySelected)
-        writeParameter (bandParam (band, field), value);
 }
 
 //==============================================================================
-void QuellwoodLabsTemplateAudioProcessorEditor::buttonClicked (juce::Button* button)
-{
-    const auto mods = juce::ModifierKeys::currentModifiers;
-    auto selectedBands = [this]
-    {
-        juce::Array<int> bands;
-        for (int b = 0; b < numBands; ++b)
-            if (parameterAt (bandParam (b, paramBandSelected)).getBool())
-                bands.add (b);
-        return bands;
-    };
-
-    for (int b = 0; b < numBands; ++b)
-    {
-        const auto u = (size_t) b;
-
-        if (button == &bandSelectionButton[u])
-        {
-            if (mods.isShiftDown() && ! mods.isCommandDown())
-            {
-                button->setToggleState (true, juce::dontSendNotification);
-                writeParameter (bandParam (b, paramBandSelected), 1.0f);
-            }
-            else
-            {
-                for (int other : selectedBands())
-                    if (other != b)
-                        writeParameter (bandParam (other, paramBandSelected), 0.0f);
-
-                writeParameter (bandParam (b, paramBandSelected), button->getToggleState() ? 1.0f : 0.0f);
-            }
-
-            setBandSolo (bandSoloOn, false);
-            return;
-        }
-
-        if (button == &bandActiveButton[u])
-        {
-            const bool on = button->getToggleState();
-            writeParameter (bandParam (b, paramBandActive), on ? 1.0f : 0.0f);
-
-            if (on)
-                for (int other = 0; other < numBands; ++other)
-                    writeParameter (bandParam (other, paramBandSelected), other == b ? 1.0f : 0.0f);
-
-            return;
-        }
-
-        if (button == &bandDynButton[u])
-        {
-            const int mode = button->getToggleState() ? (mods.isAltDown() ? bandDynSticky : bandDynOn) : bandDynOff;
-
-            for (int s : selectedBands())
-                writeParameterPlain (bandParam (s, paramBandDynMode), mode);
-
-            return;
-        }
-
-        if (button == &bandWidebandButton[u])
-        {
-            for (int s : selectedBands())
-                writeParameter (bandParam (s, paramBandSplit), button->getToggleState() ? 0.0f : 1.0f);
-
-            return;
-        }
-
-        for (int shape = 0; shape < numShapeButtons; ++shape)
-        {
-            if (button == &shapeButtons[(size_t) shape][u])
-            {
-                button->setToggleState (true, juce::dontSendNotification);
-
-                for (int s : selectedBands())
-                    writeParameter (bandParam (s, paramBandType), 0.5f * (float) shape);
-
-                return;
-            }
-        }
-    }
-
-    const auto toggle = button->getToggleState() ? 1.0f : 0.0f;
-
-    if (button == &bandDynButtonW)          writeParameter (paramWideDynActive, toggle);
-    else if (button == &hpActiveButton)     writeParameter (paramHpActive, toggle);
-    else if (button == &lpActiveButton)     writeParameter (paramLpActive, toggle);
-    else if (button == &eqGainButton)       writeParameter (paramEqAutoGain, toggle);
-    else if (button == &deltaButton)        writeParameter (paramDelta, toggle);
-    else if (button == &soloButton)         setBandSolo (button->getToggleState(), false);
-    else if (button == &qualityCombo)       showQualityMenu();
-    else if (button == &analyzerIn)         writeParameterPlain (paramAnalyserMode, 0.0);
-    else if (button == &analyzerOut)        writeParameterPlain (paramAnalyserMode, 1.0);
-    else if (button == &analyzerSC)         writeParameterPlain (paramAnalyserMode, 2.0);
-    else if (button == &analyzerOff)        writeParameterPlain (paramAnalyserMode, 3.0);
-    else if (button == &bypassButton)
-    {
-        if (mods.isAltDown())
-        {
-            // Alt-click: every parameter of the reset set back to its default,
-            // as one undoable change each; the switch itself stays as it was.
-            for (int i = 0; i < paramCount; ++i)
-            {
-                auto& p = parameterAt (i);
-
-                if ((p.getFlags() & ParameterFlags::resetByEditor) != 0)
-                    frontEnd->setParameterWithUndo (i, p.toNormalised (p.getDefault()));
-            }
-
-            vellProcessor.notifyHostOfChangedParameters();
-            vellProcessor.applyPendingParameterChanges();
-            button->setToggleState (! button->getToggleState(), juce::dontSendNotification);
-        }
-        else
-        {
-            writeParameter (paramBypass, toggle);
-        }
-    }
-    else if (button == &orderByFreqButton)
-    {
-        // Active bands sorted by frequency, their settings moved with them.
-        struct BandValues { float values[paramsPerBand]; };
-        juce::Array<int> active;
-        for (int b = 0; b < numBands; ++b)
-            if (parameterAt (bandParam (b, paramBandActive)).getBool())
-                active.add (b);
-
-        std::vector<BandValues> values ((size_t) active.size());
-        for (int i = 0; i < active.size(); ++i)
-            for (int k = 0; k < paramsPerBand; ++k)
-                values[(size_t) i].values[k] = parameterAt (bandParam (active[i], k)).getValue();
-
-        std::stable_sort (values.begin(), values.end(), [] (const BandValues& a, const BandValues& b)
-                          { return a.values[paramBandFrequency] < b.values[paramBandFrequency]; });
-
-        for (int i = 0; i < active.size(); ++i)
-            for (int k = 0; k < paramsPerBand; ++k)
-                writeParameter (bandParam (active[i], k), values[(size_t) i].values[k]);
-    }
-    else if (button == &displayModeCombo)
-    {
-        if (button->getToggleState())
-        {
-            writeParameterPlain (paramAnalyserMode, lastAnalyzerMode);
-            vellProcessor.sendCommand (2, {});
-            vellProcessor.sendCommand (4, {});
-        }
-        else
-        {
-            writeParameterPlain (paramAnalyserMode, 4.0);
-        }
-    }
-    else
-    {
-        QuellwoodLabsEditor::buttonClicked (button);
-    }
-}
-
 void QuellwoodLabsTemplateAudioProcessorEditor::comboBoxChanged (juce::ComboBox* box)
 {
     const int item = box->getSelectedItemIndex();
@@ -278,41 +126,6 @@ void QuellwoodLabsTemplateAudioProcessorEditor::comboBoxChanged (juce::ComboBox*
     else if (box == &channelsCombo)       writeParameterPlain (paramChannels, item);
     else if (box == &sidechainModeCombo)  writeParameterPlain (paramSideChainMode, item);
     else                                  QuellwoodLabsEditor::comboBoxChanged (box);
-}
-
-void QuellwoodLabsTemplateAudioProcessorEditor::showQualityMenu()
-{
-    const int q = parameterAt (paramQuality).getProcessingInt();
-
-    juce::PopupMenu menu;
-    menu.setLookAndFeel (&toolbarLookAndFeel);
-    menu.addSectionHeader ("Quality");
-    menu.addItem (1, "Eco", true, q == 0);
-    menu.addItem (3, "Precise", true, q == 2);
-    menu.addItem (2, "Precise+", true, q == 1);
-    menu.addSeparator();
-    menu.addItem (10, "Set quality for all instances");
-
-    juce::Component::SafePointer<QuellwoodLabsTemplateAudioProcessorEditor> safeThis (this);
-    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&qualityCombo),
-                        [safeThis] (int result)
-                        {
-                            if (safeThis == nullptr || result == 0)
-                                return;
-
-                            if (result >= 1 && result <= 3)
-                                safeThis->writeParameterPlain (paramQuality, result - 1);
-                            else if (result == 10)
-                                safeThis->setQualityOfAll (safeThis->parameterAt (paramQuality).getProcessingInt());
-                        });
-}
-
-void QuellwoodLabsTemplateAudioProcessorEditor::setQualityOfAll (int quality)
-{
-    // Every instance whose window is open.
-    for (auto* editor : EditorRegistry::getEditors())
-        if (auto* product = dynamic_cast<QuellwoodLabsTemplateAudioProcessorEditor*> (editor))
-            product->writeParameterPlain (paramQuality, quality);
 }
 
 //==============================================================================
@@ -352,53 +165,47 @@ void QuellwoodLabsTemplateAudioProcessorEditor::mouseUp (const juce::MouseEvent&
 //==============================================================================
 void QuellwoodLabsTemplateAudioProcessorEditor::bandsChanged (VellDisplay*)
 {
+    // Only the fields a display gesture can change are forwarded; the others'
+    // flags are left alone.
     auto& st = display.bandState;
-
     auto take = [] (auto& field) { const bool c = field.changed; field.changed = false; return c; };
+    auto flag = [] (bool v) { return v ? 1.0f : 0.0f; };
+    bool selectionWritten = false;
 
-    for (int h = 0; h < VellDisplay::numHandles; ++h)
+    for (int b = 0; b < numBands; ++b)
     {
-        const auto u = (size_t) h;
+        const auto u = (size_t) b;
 
-        if (h < numBands)
+        if (take (st.selected[u]))
         {
-            if (take (st.active[u]))    writeParameter (bandParam (h, paramBandActive), st.active[u].value ? 1.0f : 0.0f);
-            if (take (st.selected[u]))  writeParameter (bandParam (h, paramBandSelected), st.selected[u].value ? 1.0f : 0.0f);
-            if (take (st.frequency[u])) writeParameter (bandParam (h, paramBandFrequency), st.frequency[u].value);
-            if (take (st.gain[u]))      writeParameter (bandParam (h, paramBandGain), st.gain[u].value);
-            if (take (st.q[u]))         writeParameter (bandParam (h, paramBandQ), st.q[u].value);
-            if (take (st.ratio[u]))     writeParameter (bandParam (h, paramBandRatio), st.ratio[u].value);
-            if (take (st.dynMode[u]))   writeParameterPlain (bandParam (h, paramBandDynMode), st.dynMode[u].value);
-            if (take (st.split[u]))     writeParameter (bandParam (h, paramBandSplit), st.split[u].value ? 1.0f : 0.0f);
-            if (take (st.type[u]))      writeParameterPlain (bandParam (h, paramBandType), st.type[u].value);
-        }
-        else if (h < VellDisplay::wideHandle)
-        {
-            const int base = h == VellDisplay::hpHandle ? paramHpSelected : paramLpSelected;
-
-            if (take (st.selected[u]))  writeParameter (base, st.selected[u].value ? 1.0f : 0.0f);
-            if (take (st.active[u]))    writeParameter (base + 1, st.active[u].value ? 1.0f : 0.0f);
-            if (take (st.frequency[u])) writeParameter (base + 2, st.frequency[u].value);
-            if (take (st.type[u]))      writeParameterPlain (base + 3, st.type[u].value);
-        }
-        else
-        {
-            take (st.selected[u]);
-            take (st.active[u]);
-            if (take (st.gain[u]))      writeParameter (paramWideGain, st.gain[u].value);
-            if (take (st.ratio[u]))     writeParameter (paramWideRatio, st.ratio[u].value);
-            if (take (st.dynMode[u]))   writeParameter (paramWideDynActive, st.dynMode[u].value != 0 ? 1.0f : 0.0f);
+            writeParameter (bandParam (b, paramBandSelected), flag (st.selected[u].value));
+            selectionWritten = true;
         }
 
-        // Flags of fields without a parameter behind them.
-        take (st.frequency[u]);
-        take (st.gain[u]);
-        take (st.q[u]);
-        take (st.ratio[u]);
-        take (st.dynMode[u]);
-        take (st.split[u]);
-        take (st.type[u]);
+        if (take (st.active[u]))    writeParameter (bandParam (b, paramBandActive), flag (st.active[u].value));
+        if (take (st.frequency[u])) writeParameter (bandParam (b, paramBandFrequency), st.frequency[u].value);
+        if (take (st.gain[u]))      writeParameter (bandParam (b, paramBandGain), st.gain[u].value);
+        if (take (st.q[u]))         writeParameter (bandParam (b, paramBandQ), st.q[u].value);
+        if (take (st.type[u]))      writeParameterPlain (bandParam (b, paramBandType), st.type[u].value);
     }
+
+    for (int j = 0; j < 2; ++j)
+    {
+        const auto u = (size_t) (VellDisplay::hpHandle + j);
+        const int base = j == 0 ? paramHpSelected : paramLpSelected;
+
+        if (take (st.selected[u]))  writeParameter (base, flag (st.selected[u].value));
+        if (take (st.active[u]))    writeParameter (base + 1, flag (st.active[u].value));
+        if (take (st.frequency[u])) writeParameter (base + 2, st.frequency[u].value);
+        if (take (st.type[u]))      writeParameterPlain (base + 3, st.type[u].value);
+    }
+
+    if (take (st.gain[VellDisplay::wideHandle]))
+        writeParameter (paramWideGain, st.gain[VellDisplay::wideHandle].value);
+
+    // Band solo follows the new selection.
+    if (selectionWritten)
+        setBandSolo (bandSoloOn, true);
 }
 
 void QuellwoodLabsTemplateAudioProcessorEditor::bandUndoPointRequested (int handleIndex)

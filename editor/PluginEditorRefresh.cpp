@@ -56,6 +56,7 @@ void QuellwoodLabsTemplateAudioProcessorEditor::refreshFromProcessor()
     if (isShutDown())
         return;
 
+    pollModifierKeys();
     vellProcessor.pollData();
     refreshProcessorData();
 

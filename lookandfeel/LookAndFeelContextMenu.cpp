@@ -1,6 +1,5 @@
 #include "lookandfeel/LookAndFeelContextMenu.h"
 
-#include "framework/processor/EmbeddedFonts.h"
 #include "lookandfeel/ColourTables.h"
 #include "lookandfeel/Fonts.h"
 #include "lookandfeel/LookAndFeelOverlay.h"
@@ -8,14 +7,6 @@
 LookAndFeelContextMenu::LookAndFeelContextMenu()
 {
     applyColourTable (contextMenuColourTable);
-}
-
-juce::Typeface::Ptr LookAndFeelContextMenu::getTypefaceForFont (const juce::Font& font)
-{
-    if (auto* fonts = EmbeddedFonts::getInstance())
-        return fonts->regularTypeface;
-
-    return LookAndFeel_V3::getTypefaceForFont (font);
 }
 
 void LookAndFeelContextMenu::drawButtonBackground (juce::Graphics&, juce::Button&, const juce::Colour&, bool, bool)
@@ -99,60 +90,14 @@ void LookAndFeelContextMenu::drawPopupMenuItem (juce::Graphics& g, const juce::R
         return;
     }
 
-    const auto colour = textColour != nullptr ? *textColour : findColour (juce::PopupMenu::textColourId);
-    auto r = area.reduced (1);
-
-    if (isHighlighted)
-    {
-        g.setColour (findColour (juce::PopupMenu::highlightedBackgroundColourId));
-        g.fillRect (r);
-        g.setColour (findColour (juce::PopupMenu::highlightedTextColourId));
-    }
-    else
-    {
-        g.setColour (colour);
-    }
-
-    if (! isActive)
-        g.setOpacity (0.3f);
-
     auto font = getPopupMenuFont();
     const float maxFontHeight = (float) area.getHeight() / 1.3f;
 
     if (font.getHeight() > maxFontHeight)
         font.setHeight (maxFontHeight);
 
-    g.setFont (font);
-
-    const int iconWidth = juce::jmin (r.getWidth(), (5 * r.getHeight()) / 4);
-    const auto strip = r.removeFromLeft (iconWidth);
-    const int e = scaledInt (4.5f);
-    const juce::Rectangle<float> iconArea ((float) (strip.getX() + e), (float) (r.getY() + e),
-                                           (float) juce::jmax (0, iconWidth - 2 * e), (float) juce::jmax (0, r.getHeight() - 2 * e));
-
-    if (icon != nullptr)
-    {
-        icon->drawWithin (g, iconArea, juce::RectanglePlacement::centred | juce::RectanglePlacement::onlyReduceInSize, 1.0f);
-    }
-    else if (isTicked)
-    {
-        const auto tick = getTickShape (1.0f);
-        g.fillPath (tick, tick.getTransformToScaleToFit (iconArea, true));
-    }
-
-    if (hasSubMenu)
-    {
-        const float arrowH = 0.6f * getPopupMenuFont().getAscent();
-        const float ax = (float) r.removeFromRight ((int) arrowH).getX();
-        const float cy = (float) (r.getY() + r.getHeight() / 2);
-
-        juce::Path arrow;
-        arrow.addTriangle (ax, cy - arrowH * 0.5f, ax, cy + arrowH * 0.5f, ax + arrowH * 0.6f, cy);
-        g.fillPath (arrow);
-    }
-
-    r.removeFromRight (3);
-    drawFitted (g, text, r, juce::Justification::centredLeft, 1, 0.7f);
+    const auto r = drawPopupMenuItemBody (g, area.reduced (1), font, isActive, isHighlighted, isTicked, hasSubMenu,
+                                          text, icon, textColour, 3);
 
     if (shortcutKeyText.isNotEmpty())
     {

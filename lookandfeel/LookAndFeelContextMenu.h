@@ -11,8 +11,6 @@ class LookAndFeelContextMenu : public ScalableLookAndFeel
 public:
     LookAndFeelContextMenu();
 
-    juce::Typeface::Ptr getTypefaceForFont (const juce::Font&) override;
-
     void drawButtonBackground (juce::Graphics&, juce::Button&, const juce::Colour&, bool, bool) override;
     juce::Font getTextButtonFont (juce::TextButton&, int buttonHeight) override;
     void drawButtonText (juce::Graphics&, juce::TextButton&, bool isMouseOver, bool isButtonDown) override;

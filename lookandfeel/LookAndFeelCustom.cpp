@@ -1,6 +1,5 @@
 #include "lookandfeel/LookAndFeelCustom.h"
 
-#include "framework/processor/EmbeddedFonts.h"
 #include "lookandfeel/ColourTables.h"
 #include "lookandfeel/Fonts.h"
 
@@ -37,14 +36,6 @@ juce::Colour stateTextColour (juce::Colour colour, bool lit, bool enabled)
 LookAndFeelCustom::LookAndFeelCustom()
 {
     applyColourTable (customColourTable);
-}
-
-juce::Typeface::Ptr LookAndFeelCustom::getTypefaceForFont (const juce::Font& font)
-{
-    if (auto* fonts = EmbeddedFonts::getInstance())
-        return fonts->regularTypeface;
-
-    return LookAndFeel_V3::getTypefaceForFont (font);
 }
 
 std::unique_ptr<juce::DropShadower> LookAndFeelCustom::createDropShadowerForComponent (juce::Component&)

@@ -13,8 +13,6 @@ class LookAndFeelCustom : public ScalableLookAndFeel
 public:
     LookAndFeelCustom();
 
-    juce::Typeface::Ptr getTypefaceForFont (const juce::Font&) override;
-
     std::unique_ptr<juce::DropShadower> createDropShadowerForComponent (juce::Component&) override;
     int getMenuWindowFlags() override;
 

@@ -1,6 +1,5 @@
 #include "lookandfeel/LookAndFeelOverlay.h"
 
-#include "framework/processor/EmbeddedFonts.h"
 #include "lookandfeel/ColourTables.h"
 #include "lookandfeel/Fonts.h"
 
@@ -69,14 +68,6 @@ juce::Rectangle<int> placeTooltip (juce::Point<int> size, juce::Point<int> scree
 LookAndFeelOverlay::LookAndFeelOverlay()
 {
     applyColourTable (overlayColourTable);
-}
-
-juce::Typeface::Ptr LookAndFeelOverlay::getTypefaceForFont (const juce::Font& font)
-{
-    if (auto* fonts = EmbeddedFonts::getInstance())
-        return fonts->regularTypeface;
-
-    return LookAndFeel_V3::getTypefaceForFont (font);
 }
 
 void LookAndFeelOverlay::drawOverlayButtonBackground (juce::Graphics& g, float x, float y, float w, float h,

@@ -11,8 +11,6 @@ class LookAndFeelOverlay : public ScalableLookAndFeel
 public:
     LookAndFeelOverlay();
 
-    juce::Typeface::Ptr getTypefaceForFont (const juce::Font&) override;
-
     void drawButtonBackground (juce::Graphics&, juce::Button&, const juce::Colour& backgroundColour,
                                bool isMouseOver, bool isButtonDown) override;
     juce::Font getTextButtonFont (juce::TextButton&, int buttonHeight) override;

@@ -1,6 +1,5 @@
 #include "lookandfeel/LookAndFeelToolbar.h"
 
-#include "framework/processor/EmbeddedFonts.h"
 #include "lookandfeel/ColourTables.h"
 #include "lookandfeel/Fonts.h"
 #include "lookandfeel/LookAndFeelOverlay.h"
@@ -19,14 +18,6 @@ juce::Colour textColourFor (const juce::Button& button)
 LookAndFeelToolbar::LookAndFeelToolbar()
 {
     applyColourTable (toolbarColourTable);
-}
-
-juce::Typeface::Ptr LookAndFeelToolbar::getTypefaceForFont (const juce::Font& font)
-{
-    if (auto* fonts = EmbeddedFonts::getInstance())
-        return fonts->regularTypeface;
-
-    return LookAndFeel_V3::getTypefaceForFont (font);
 }
 
 void LookAndFeelToolbar::drawToolbarButtonBackground (juce::Graphics& g, bool pressed, bool enabled, float w, float h)
@@ -150,53 +141,8 @@ void LookAndFeelToolbar::drawPopupMenuItem (juce::Graphics& g, const juce::Recta
         return;
     }
 
-    const auto colour = textColour != nullptr ? *textColour : findColour (juce::PopupMenu::textColourId);
-    auto r = nonNegative (area.getX() + 1, area.getY() + 1, area.getWidth() - 2, area.getHeight() - 2);
-
-    if (isHighlighted)
-    {
-        g.setColour (findColour (juce::PopupMenu::highlightedBackgroundColourId));
-        g.fillRect (r);
-        g.setColour (findColour (juce::PopupMenu::highlightedTextColourId));
-    }
-    else
-    {
-        g.setColour (colour);
-    }
-
-    if (! isActive)
-        g.setOpacity (0.3f);
-
-    const auto font = getCustomFont (14.0f * scale);
-    g.setFont (font);
-
-    const int e = scaledInt (4.5f);
-    const auto strip = r.removeFromLeft (juce::jmin (r.getWidth(), (r.getHeight() * 5) / 4));
-    const auto iconArea = nonNegative (strip.getX() + e, strip.getY() + e, strip.getWidth() - 2 * e, strip.getHeight() - 2 * e).toFloat();
-
-    if (icon != nullptr)
-    {
-        icon->drawWithin (g, iconArea, juce::RectanglePlacement::centred | juce::RectanglePlacement::onlyReduceInSize, 1.0f);
-    }
-    else if (isTicked)
-    {
-        const auto tick = getTickShape (1.0f);
-        g.fillPath (tick, tick.getTransformToScaleToFit (iconArea, true));
-    }
-
-    if (hasSubMenu)
-    {
-        const float arrowH = 0.6f * getPopupMenuFont().getAscent();
-        const float ax = (float) r.removeFromRight (juce::jmin ((int) arrowH, r.getWidth())).getX();
-        const float cy = (float) (r.getY() + r.getHeight() / 2);
-
-        juce::Path arrow;
-        arrow.addTriangle (ax, cy - arrowH * 0.5f, ax, cy + arrowH * 0.5f, ax + arrowH * 0.6f, cy);
-        g.fillPath (arrow);
-    }
-
-    r.removeFromRight (juce::jmin (scaledInt (3.5f), r.getWidth()));
-    drawFitted (g, text, r, juce::Justification::centredLeft, 1, 0.7f);
+    const auto r = drawPopupMenuItemBody (g, area.reduced (1), getCustomFont (14.0f * scale), isActive, isHighlighted,
+                                          isTicked, hasSubMenu, text, icon, textColour, scaledInt (3.5f));
 
     if (shortcutKeyText.isNotEmpty())
     {

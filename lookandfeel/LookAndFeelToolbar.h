@@ -10,8 +10,6 @@ class LookAndFeelToolbar : public ScalableLookAndFeel
 public:
     LookAndFeelToolbar();
 
-    juce::Typeface::Ptr getTypefaceForFont (const juce::Font&) override;
-
     void drawButtonBackground (juce::Graphics&, juce::Button&, const juce::Colour&, bool isMouseOver, bool isButtonDown) override;
     juce::Font getTextButtonFont (juce::TextButton&, int buttonHeight) override;
     void drawButtonText (juce::Graphics&, juce::TextButton&, bool isMouseOver, bool isButtonDown) override;

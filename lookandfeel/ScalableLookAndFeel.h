@@ -58,6 +58,21 @@ public:
         component blocked by a modal dialog. */
     void playAlertSound() override {}
 
+    /** Every skin draws with the embedded regular face (JUCE asks only the
+        default look-and-feel); without the embedded fonts, JUCE's own. */
+    juce::Typeface::Ptr getTypefaceForFont (const juce::Font&) override;
+
+protected:
+    /** A popup menu item inside its one-pixel border r: the highlight, the
+        icon or tick in a strip 5/4 of the row high at the left (inset by
+        4.5 × scale), the sub-menu arrow at the right, then the text in font
+        left of rightGap pixels, dimmed when inactive. The text colour stays
+        set; returns the text's area, where the caller puts the shortcut. */
+    juce::Rectangle<int> drawPopupMenuItemBody (juce::Graphics&, juce::Rectangle<int> r, const juce::Font& font,
+                                                bool isActive, bool isHighlighted, bool isTicked, bool hasSubMenu,
+                                                const juce::String& text, const juce::Drawable* icon,
+                                                const juce::Colour* textColour, int rightGap);
+
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ScalableLookAndFeel)
 };

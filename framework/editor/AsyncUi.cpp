@@ -98,7 +98,9 @@ bool chooseFile (juce::Component& owner, const juce::String& title, const juce::
     if (busy != nullptr && ! busy->tryBegin())
         return false;
 
-    auto chooser = std::make_shared<juce::FileChooser> (title, initial, patterns);
+    // JUCE's own dialog: the native one runs zenity or kdialog as a child
+    // process, changes the host's working directory and may open behind us.
+    auto chooser = std::make_shared<juce::FileChooser> (title, initial, patterns, false);
     pendingChoosers().insert (chooser);
 
     auto answer = guarded<juce::File> (owner, busy, std::move (onResult));

@@ -27,15 +27,21 @@ bool recalledByPresets (const Parameter& p)
     return (p.getFlags() & ParameterFlags::notInPresets) == 0;
 }
 
+std::vector<float> liveValues (const ParamManager& m)
+{
+    std::vector<float> live;
+    for (int i = 0; i < m.capacity; ++i)
+        live.push_back (m.getParameter (i).getValue());
+    return live;
+}
+
 /** What an operation whose write failed puts back. */
 struct Snapshot
 {
     explicit Snapshot (ParamManager& m)
         : working (m.workingPresets), stateA (m.stateA), stateB (m.stateB), current (m.currentPreset),
-          currentChanged (m.currentPresetChanged), loaded (m.presetLoaded)
+          currentChanged (m.currentPresetChanged), loaded (m.presetLoaded), live (liveValues (m))
     {
-        for (int i = 0; i < m.capacity; ++i)
-            live.push_back (m.getParameter (i).getValue());
     }
 
     void restore (ParamManager& m) const
@@ -101,14 +107,6 @@ void dropUnsavedChanges (ParamFrontEnd& frontEnd)
         m.revertCurrentPreset();
     else
         m.reloadPresetFromStore (frontEnd.productSettingsFileName);
-}
-
-std::vector<float> liveValues (const ParamManager& m)
-{
-    std::vector<float> live;
-    for (int i = 0; i < m.capacity; ++i)
-        live.push_back (m.getParameter (i).getValue());
-    return live;
 }
 
 /** After preset `deleted` is gone: the redo steps are dropped, every step
@@ -188,6 +186,24 @@ void finish (ParamFrontEnd& frontEnd)
     frontEnd.updateABIdentical();
     frontEnd.presetModifiedFlag = m.isCurrentPresetModified();
 }
+
+/** Makes slot current and writes it to the store; a write the file refuses
+    puts back everything as `before` holds it. True when it was written. */
+bool applyAndStore (ParamFrontEnd& frontEnd, int slot, const Snapshot& before)
+{
+    auto& m = frontEnd.getManager();
+    applyPreset (m, slot, false);
+
+    const bool saved = savePresetToStore (m, frontEnd.productSettingsFileName);
+    if (! saved)
+        before.restore (m);
+
+    m.presetNamesChanged = true;
+    finish (frontEnd);
+    if (saved)
+        frontEnd.presetModifiedFlag = false;
+    return saved;
+}
 } // namespace
 
 namespace EditorPresetActions
@@ -222,16 +238,7 @@ Result addUserPreset (QuellwoodLabsAudioProcessor& processor, const juce::String
         }
 
         dropUnsavedChanges (frontEnd);
-        applyPreset (m, slot, false);
-
-        saved = savePresetToStore (m, frontEnd.productSettingsFileName);
-        if (! saved)
-            before.restore (m);
-
-        m.presetNamesChanged = true;
-        finish (frontEnd);
-        if (saved)
-            frontEnd.presetModifiedFlag = false;
+        saved = applyAndStore (frontEnd, slot, before);
     }
 
     EditorParameterActions::tellHost (processor);
@@ -321,16 +328,7 @@ Result overwriteDefaultPreset (QuellwoodLabsAudioProcessor& processor)
         const Snapshot before (m);
 
         captureInto (m, 0);
-        applyPreset (m, 0, false);
-
-        saved = savePresetToStore (m, frontEnd.productSettingsFileName);
-        if (! saved)
-            before.restore (m);
-
-        m.presetNamesChanged = true;
-        finish (frontEnd);
-        if (saved)
-            frontEnd.presetModifiedFlag = false;
+        saved = applyAndStore (frontEnd, 0, before);
     }
 
     EditorParameterActions::tellHost (processor);

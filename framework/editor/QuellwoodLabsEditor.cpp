@@ -7,6 +7,7 @@
 #include "framework/editor/InfoBanner.h"
 #include "framework/editor/OpenGLSupport.h"
 #include "framework/editor/PresetComboBox.h"
+#include "framework/editor/UpdateCheck.h"
 #include "framework/editor/ZMKDialog.h"
 #include "framework/processor/GlobalSettings.h"
 
@@ -79,7 +80,9 @@ QuellwoodLabsEditor::QuellwoodLabsEditor (QuellwoodLabsAudioProcessor& p, std::u
         lastChecked = ownVersion;
     }
 
-    if (lastChecked.isNotEmpty() && lastChecked != latestVersion)
+    // The stored text may come from a damaged file or an imported package:
+    // only a well-formed version replaces this one.
+    if (lastChecked != latestVersion && UpdateCheck::isAcceptableVersion (lastChecked))
         latestVersion = lastChecked;
 
     mouseSettingsDirty = true;

@@ -3,6 +3,7 @@
 // own fetcher, which the editor cancels when it closes.
 #include "framework/editor/QuellwoodLabsEditor.h"
 
+#include "framework/editor/SettingsOverlay.h"
 #include "framework/editor/UpdateChecker.h"
 
 #include <cmath>
@@ -14,13 +15,24 @@ namespace
     {
         return (juce::int64) std::llround (processor.getGlobalParamList().getParameter (6).getPlainValue());
     }
+
+    // An open settings page shows the outcome at once: the new stored result,
+    // or a failure in place of its "Searching...".
+    void tellSettingsPage (AbstractOverlay* openOverlay, bool answered)
+    {
+        if (auto* page = dynamic_cast<SettingsOverlay*> (openOverlay))
+            page->showUpdateCheckResult (answered);
+    }
 }
 
 void QuellwoodLabsEditor::startUpdateCheck (bool automatic)
 {
     UpdateChecker checker (asyncUrl, (int) labsProcessor.wrapperType);
-    if (checker.start (automatic, machineIdOf (labsProcessor)) == UpdateChecker::Start::failed
-        && onUpdateCheckFinished)
+    if (checker.start (automatic, machineIdOf (labsProcessor)) != UpdateChecker::Start::failed)
+        return;
+
+    tellSettingsPage (openOverlay, false);
+    if (onUpdateCheckFinished)
         onUpdateCheckFinished (false);
 }
 
@@ -38,6 +50,7 @@ void QuellwoodLabsEditor::urlTextReceived (AsyncUrl* source, const juce::String&
     else
         updateAvailable = false;
 
+    tellSettingsPage (openOverlay, answered);
     if (onUpdateCheckFinished)
         onUpdateCheckFinished (answered);
 }
@@ -45,7 +58,11 @@ void QuellwoodLabsEditor::urlTextReceived (AsyncUrl* source, const juce::String&
 void QuellwoodLabsEditor::urlFailed (AsyncUrl* source, const juce::String&)
 {
     // The stored result and the flags stay; the page shows the failure.
-    if (source == &asyncUrl && onUpdateCheckFinished)
+    if (source != &asyncUrl)
+        return;
+
+    tellSettingsPage (openOverlay, false);
+    if (onUpdateCheckFinished)
         onUpdateCheckFinished (false);
 }
 

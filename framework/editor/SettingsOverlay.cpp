@@ -14,6 +14,7 @@
 #include "VellResources.h"
 
 #include <cmath>
+#include <utility>
 
 namespace
 {
@@ -344,6 +345,16 @@ void SettingsOverlay::updateUpdateStatus()
     }
 }
 
+void SettingsOverlay::showUpdateCheckResult (bool answered)
+{
+    const bool asked = std::exchange (searchingForUpdates, false);
+    updateUpdateStatus();
+    updateMarker.setVisible (editor != nullptr ? editor->isUpdateAvailable() : updateAvailableWithoutEditor);
+
+    if (! answered && asked)
+        updateStatusText.setText (updateCheckFailedText, false);
+}
+
 juce::File SettingsOverlay::localManualFile()
 {
     return juce::File (getLocalDataFile (productTitle)).getChildFile (juce::String (productTitle) + " - Manual.pdf");
@@ -649,6 +660,7 @@ void SettingsOverlay::buttonClicked (juce::Button* b)
     }
     else if (b == &checkForUpdatesButton)
     {
+        searchingForUpdates = true;
         updateStatusText.setText ("Searching...", false);
         sendActionMessage ("infoOverlay_checkForUpdate");
     }

@@ -45,6 +45,14 @@ public:
         stored result of the last check. */
     void updateUpdateStatus();
 
+    /** The end of an update check while the page is open: answered shows the
+        newly stored result; a failure after "Check for updates" shows
+        updateCheckFailedText instead of the old result, which stays stored.
+        A failed automatic check leaves the status as it was. */
+    void showUpdateCheckResult (bool answered);
+
+    static constexpr const char* updateCheckFailedText = "Update check failed.\nPlease try again later.";
+
     /** What the opener does before it shows the page, after it has compared
         the stored version with this one: every control shows its setting,
         the Processing and About texts are written, the update status and the
@@ -154,6 +162,7 @@ private:
     int selectedTab = 0;
     int aboutScrollBarThickness = 0;
     bool updateAvailableWithoutEditor = false;
+    bool searchingForUpdates = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SettingsOverlay)
 };

@@ -46,6 +46,14 @@ juce::String InstanceEntry::getName() const
     return instanceName;
 }
 
+void InstanceRegistry::forEachInstance (const std::function<void (InstanceEntry&)>& visit) const
+{
+    const juce::ScopedLock sl (lock);
+
+    for (auto* entry : instances)
+        visit (*entry);
+}
+
 InstanceRegistry& InstanceRegistry::getInstance()
 {
     static InstanceRegistry registry;

@@ -6,6 +6,7 @@
 #include <set>
 
 class InstanceRegistry;
+class QuellwoodLabsAudioProcessor;
 
 /** The display name of one plug-in instance, kept unique among the live
     instances of the process by an InstanceRegistry. The processor holds one as
@@ -25,12 +26,18 @@ public:
     const juce::String& getProductTitle() const noexcept { return productTitle; }
     InstanceRegistry& getRegistry() const noexcept { return registry; }
 
+    /** The processor this entry names, when its owner said so (before entering
+        the registry); lets a window reach every live instance. */
+    void setOwner (QuellwoodLabsAudioProcessor* processor) noexcept { owner = processor; }
+    QuellwoodLabsAudioProcessor* getOwner() const noexcept { return owner; }
+
 private:
     friend class InstanceRegistry;
 
     InstanceRegistry& registry;
     const juce::String productTitle;
     juce::String instanceName; // guarded by the registry's lock
+    QuellwoodLabsAudioProcessor* owner = nullptr;
 
     JUCE_DECLARE_NON_COPYABLE (InstanceEntry)
 };
@@ -71,6 +78,10 @@ public:
     /** True when a live instance (any, the asking one included) holds
         exactly this name: the rename dialog's test. */
     bool isNameInUse (const juce::String& name) const;
+
+    /** Calls visit for every registered instance in address order, under the
+        lock, so no instance enters or leaves during the walk. */
+    void forEachInstance (const std::function<void (InstanceEntry&)>& visit) const;
 
     const juce::CriticalSection& getLock() const noexcept { return lock; }
 

@@ -148,6 +148,7 @@ QuellwoodLabsAudioProcessor::QuellwoodLabsAudioProcessor (std::unique_ptr<ParamM
 
     // Last, so that naming compares only against the other instances; the
     // registry names and enters the instance in one hold of its lock.
+    instance.setOwner (this);
     InstanceRegistry::getInstance().add (instance);
 }
 

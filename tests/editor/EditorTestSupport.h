@@ -83,6 +83,13 @@ public:
     float uiScale() const { return editor.getUiScale(); }
     int toolbarHeight() const { return editor.getToolbarHeight(); }
     juce::Component& curtain() { return editor.curtain; }
+
+    // The refresh, edits and dimming.
+    bool& dimmingPending() { return editor.dimmingDirty; }
+    bool& hostBypassed() { return editor.hostBypassed; }
+    bool bandSoloHeldByKeys() const { return editor.bandSoloHeldByKeys; }
+    void handleSoloKeys (const juce::ModifierKeys& mods) { editor.handleSoloKeys (mods); }
+    void qualityMenuResult (int result) { Editor::qualityMenuCallback (result, &editor); }
 };
 
 namespace EditorTest

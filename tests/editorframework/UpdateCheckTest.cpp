@@ -343,3 +343,18 @@ TEST_F (UpdateCheckerTest, AutomaticChecksAskOnceADayTheButtonAlways)
     EXPECT_EQ (server.getNumConnections(), 2);
     EXPECT_TRUE (server.getRequests()[0].contains ("&format=VST3&cpu_speed=2096&"));
 }
+
+// A stored last answer is the latest version only when it reads as one (the
+// settings file may be damaged or come from an imported package).
+TEST_F (UpdateCheckerTest, AStoredTextThatIsNoVersionIsNotTheLatestVersion)
+{
+    struct Case { const char* stored; const char* latest; };
+    for (const auto& c : { Case { "<b>9</b>", "2.0.2" }, Case { "2.0.2 beta", "2.0.2" }, Case { "", "2.0.2" },
+                           Case { "2.1.7", "2.1.7" }, Case { "1.9", "1.9" } })
+    {
+        store (c.stored, "1000", "");
+        TestProductEditor editor (*processor);
+        EXPECT_EQ (editor.getLatestVersion(), juce::String (c.latest)) << c.stored;
+        EXPECT_FALSE (editor.isUpdateAvailable()) << c.stored;
+    }
+}

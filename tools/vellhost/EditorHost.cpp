@@ -83,15 +83,26 @@ juce::Image EditorWindow::capture() const
     return image;
 }
 
-bool EditorWindow::click (juce::Point<int> position, int button) const
+std::optional<juce::Point<int>> EditorWindow::onScreen (juce::Point<int> position) const
 {
     auto* peer = getPeer();
     int x = 0, y = 0;
     if (peer == nullptr || editor == nullptr
         || ! xdisplay::originOnScreen ((unsigned long) (juce::pointer_sized_uint) peer->getNativeHandle(), x, y))
-        return false;
-    const auto inWindow = editor->getBoundsInParent().getPosition() + position;
-    return xdisplay::click (x + inWindow.x, y + inWindow.y, button);
+        return std::nullopt;
+    return juce::Point<int> (x, y) + editor->getBoundsInParent().getPosition() + position;
+}
+
+bool EditorWindow::click (juce::Point<int> position, int button) const
+{
+    const auto screen = onScreen (position);
+    return screen && xdisplay::click (screen->x, screen->y, button);
+}
+
+bool EditorWindow::drag (juce::Point<int> position, juce::Point<int> distance) const
+{
+    const auto screen = onScreen (position);
+    return screen && xdisplay::drag (screen->x, screen->y, distance.x, distance.y);
 }
 
 //==============================================================================

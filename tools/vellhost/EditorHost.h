@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <memory>
+#include <optional>
 
 namespace vellhost
 {
@@ -36,7 +37,12 @@ public:
         coordinates. */
     bool click (juce::Point<int> position, int button = 1) const;
 
+    /** Drags with the left button from @p position (editor coordinates) by
+        @p distance. */
+    bool drag (juce::Point<int> position, juce::Point<int> distance) const;
+
 private:
+    std::optional<juce::Point<int>> onScreen (juce::Point<int> position) const;
     void componentMovedOrResized (juce::Component&, bool wasMoved, bool wasResized) override;
     void followEditor();
 

@@ -34,6 +34,8 @@ const char* const usage =
     "                       before it loads and put back as it was afterwards\n"
     "  --click X,Y          left-click the editor at X,Y (its pixels) once it is\n"
     "                       open, before the picture; may be repeated\n"
+    "  --drag X,Y,DX,DY     drag the editor from X,Y by DX,DY (its resize corner,\n"
+    "                       for example) before the picture; may be repeated\n"
     "  --wait MS            dispatch the window's messages this long after it\n"
     "                       settled (and after each click) (default 1000)\n"
     "  --open-close N       open and close the editor N times, audio running,\n"
@@ -47,7 +49,13 @@ struct Options
     int channels = 0, block = 512;
     juce::StringArray normalisedSets, textSets;
     juce::String scale;
-    juce::Array<juce::Point<int>> clicks;
+    // A click is a gesture without a distance.
+    struct Gesture
+    {
+        juce::Point<int> at, by;
+        bool isDrag;
+    };
+    juce::Array<Gesture> gestures;
     int waitMs = 1000, openClose = 0;
 
     bool wantsWindow() const { return screenshot != juce::File() || openClose > 0; }
@@ -83,13 +91,19 @@ bool parse (const juce::StringArray& args, Options& o, juce::String& error)
         else if (a == "--scale") o.scale = value();
         else if (a == "--wait") o.waitMs = value().getIntValue();
         else if (a == "--open-close") o.openClose = value().getIntValue();
-        else if (a == "--click")
+        else if (a == "--click" || a == "--drag")
         {
-            const auto xy = juce::StringArray::fromTokens (value(), ",", {});
-            if (xy.size() != 2 || ! xy[0].trim().containsOnly ("0123456789") || ! xy[1].trim().containsOnly ("0123456789")
-                || xy[0].trim().isEmpty() || xy[1].trim().isEmpty())
-                error = "--click needs X,Y";
-            o.clicks.add ({ xy[0].getIntValue(), xy[1].getIntValue() });
+            const bool isDrag = a == "--drag";
+            const auto numbers = juce::StringArray::fromTokens (value(), ",", {});
+            bool valid = numbers.size() == (isDrag ? 4 : 2);
+            for (int n = 0; n < numbers.size(); ++n)
+                valid = valid && numbers[n].trim().isNotEmpty()
+                        && numbers[n].trim().trimCharactersAtStart (n >= 2 ? "-" : "").containsOnly ("0123456789");
+            if (! valid)
+                error = isDrag ? "--drag needs X,Y,DX,DY" : "--click needs X,Y";
+            else
+                o.gestures.add ({ { numbers[0].getIntValue(), numbers[1].getIntValue() },
+                                  { numbers[2].getIntValue(), numbers[3].getIntValue() }, isDrag });
         }
         else if (a.startsWith ("--")) error = "unknown option " + a;
         else if (o.plugin == juce::File()) o.plugin = cwd.getChildFile (a);
@@ -108,8 +122,8 @@ bool parse (const juce::StringArray& args, Options& o, juce::String& error)
         error = "--scale must be 1, 1.25 or 1.5";
     else if (o.waitMs < 0 || o.waitMs > 600000) error = "--wait must be between 0 and 600000";
     else if (o.openClose < 0 || o.openClose > 100000) error = "--open-close must be between 0 and 100000";
-    else if ((o.scale.isNotEmpty() || ! o.clicks.isEmpty()) && o.screenshot == juce::File())
-        error = "--scale and --click go with --screenshot";
+    else if ((o.scale.isNotEmpty() || ! o.gestures.isEmpty()) && o.screenshot == juce::File())
+        error = "--scale, --click and --drag go with --screenshot";
     return error.isEmpty();
 }
 
@@ -215,10 +229,10 @@ bool runWindow (juce::AudioPluginInstance& plugin, const Options& o, const juce:
             return std::cerr << "vellhost: the editor did not open\n", false;
         vellhost::dispatchMessages (o.waitMs);
 
-        for (const auto& c : o.clicks)
+        for (const auto& g : o.gestures)
         {
-            if (! window.click (c))
-                return std::cerr << "vellhost: cannot click the editor (the X server lacks XTEST?)\n", false;
+            if (! (g.isDrag ? window.drag (g.at, g.by) : window.click (g.at)))
+                return std::cerr << "vellhost: cannot reach the editor with the pointer (the X server lacks XTEST?)\n", false;
             window.waitUntilSettled (10000);
             vellhost::dispatchMessages (o.waitMs);
         }

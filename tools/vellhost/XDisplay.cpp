@@ -75,10 +75,16 @@ bool capture (unsigned long window, int& width, int& height, std::vector<uint32_
     if (XGetWindowAttributes (keeper, (Window) window, &attributes) == 0 || attributes.map_state != IsViewable)
         return false;
 
-    // Every window drawn so far is on the screen once the server has
-    // handled every request before this one.
+    // The screen where the window is: windows it opened over itself (a
+    // dialog) show as they do to the user. Every window drawn so far is on
+    // the screen once the server has handled every request before this one.
+    int left = 0, top = 0;
+    Window child = 0;
+    const Window root = DefaultRootWindow (keeper);
+    if (XTranslateCoordinates (keeper, (Window) window, root, 0, 0, &left, &top, &child) == 0)
+        return false;
     XSync (keeper, False);
-    XImage* image = XGetImage (keeper, (Window) window, 0, 0, (unsigned) attributes.width,
+    XImage* image = XGetImage (keeper, root, left, top, (unsigned) attributes.width,
                                (unsigned) attributes.height, AllPlanes, ZPixmap);
     if (image == nullptr)
         return false;
@@ -199,6 +205,22 @@ bool click (int x, int y, int button)
     XSync (keeper, False);
     XTestFakeButtonEvent (keeper, (unsigned) button, True, CurrentTime);
     XTestFakeButtonEvent (keeper, (unsigned) button, False, 30);
+    XSync (keeper, False);
+    return true;
+}
+
+bool drag (int x, int y, int dx, int dy)
+{
+    int eventBase = 0, errorBase = 0, major = 0, minor = 0;
+    if (keeper == nullptr || ! XTestQueryExtension (keeper, &eventBase, &errorBase, &major, &minor))
+        return false;
+
+    constexpr int steps = 20;
+    XTestFakeMotionEvent (keeper, -1, x, y, CurrentTime);
+    XTestFakeButtonEvent (keeper, 1, True, CurrentTime);
+    for (int i = 1; i <= steps; ++i)
+        XTestFakeMotionEvent (keeper, -1, x + dx * i / steps, y + dy * i / steps, 15);
+    XTestFakeButtonEvent (keeper, 1, False, 30);
     XSync (keeper, False);
     return true;
 }

@@ -22,8 +22,8 @@ namespace vellhost::xdisplay
     display. */
 bool prepare (std::string& error);
 
-/** The pixels of @p window and of every window inside it, as the screen
-    shows them, in rows of 0xAARRGGBB (opaque). */
+/** The pixels of the screen where @p window is (so with every window inside
+    it or over it), in rows of 0xAARRGGBB (opaque). */
 bool capture (unsigned long window, int& width, int& height, std::vector<uint32_t>& pixels);
 
 /** Where @p window's top-left corner is on the screen. */
@@ -46,4 +46,8 @@ bool requestClose (unsigned long window);
 /** Moves the pointer to (x, y) on the screen and presses and releases
     @p button (1 left, 3 right) there, as a user would. */
 bool click (int x, int y, int button);
+
+/** Presses the left button at (x, y) on the screen, moves the pointer by
+    (dx, dy) in small steps and releases it there, as a user drags. */
+bool drag (int x, int y, int dx, int dy);
 }

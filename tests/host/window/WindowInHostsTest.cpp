@@ -1,8 +1,9 @@
 // The editor in each built format, opened by vellhost on a display (this
 // program runs under xvfb-run; vellhost prepares the bare server itself): it
 // opens at every interface scale with audio running, the host's window takes
-// the editor's size, the picture shows it, and opening and closing it many
-// times leaves nothing behind.
+// the editor's size and follows its resize corner, clicks reach it, the
+// picture shows it, and opening and closing it many times leaves nothing
+// behind.
 #include "BuiltPlugins.h"
 
 #include <gtest/gtest.h>
@@ -96,6 +97,14 @@ size_t coloursIn (const juce::Image& image)
             colours.insert (image.getPixelAt (x, y).getARGB());
     return colours.size();
 }
+float meanBrightness (const juce::Image& image, juce::Rectangle<int> area)
+{
+    double sum = 0.0;
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            sum += image.getPixelAt (x, y).getBrightness();
+    return (float) (sum / area.getWidth() / area.getHeight());
+}
 } // namespace
 
 TEST_P (WindowInHost, OpensAtEachScaleWithAudioRunningAndThePictureShowsIt)
@@ -131,6 +140,52 @@ TEST_P (WindowInHost, OpensAtEachScaleWithAudioRunningAndThePictureShowsIt)
         // The stored scale is put back as it was.
         EXPECT_EQ (storedScale (settings), before);
     }
+}
+
+// A click on the toolbar's cog reaches the plug-in's window through the host's
+// and opens the settings page over the editor; the picture shows it (a
+// light page where the dark display was).
+TEST_P (WindowInHost, AClickOnTheCogOpensTheSettingsPageInThePicture)
+{
+    const auto plain = folder.getChildFile ("plain.png");
+    const auto clicked = folder.getChildFile ("settings.png");
+    auto run = vellhost ({ "--screenshot", plain.getFullPathName(), "--scale", "1", "--wait", "200" });
+    ASSERT_EQ (run.exitCode, 0) << run.output;
+    run = vellhost ({ "--screenshot", clicked.getFullPathName(), "--scale", "1", "--click", "789,14", "--wait", "500" });
+    ASSERT_EQ (run.exitCode, 0) << run.output;
+
+    const auto before = juce::ImageFileFormat::loadFrom (plain);
+    const auto after = juce::ImageFileFormat::loadFrom (clicked);
+    ASSERT_TRUE (before.isValid() && after.isValid());
+    // The middle of the window, where the page lies centred.
+    const auto middle = before.getBounds().withSizeKeepingCentre (300, 200);
+    EXPECT_LT (meanBrightness (before, middle), 0.3f);
+    EXPECT_GT (meanBrightness (after, middle), 0.7f);
+}
+
+// Dragging the editor's resize corner makes the editor ask its host for a
+// new size (VST3's resize request, LV2's ui:resize, VST2's size message):
+// the host's window follows, and the picture has the new size.
+TEST_P (WindowInHost, DraggingTheResizeCornerResizesTheHostWindow)
+{
+    const auto picture = folder.getChildFile ("resized.png");
+    auto run = vellhost ({ "--screenshot", picture.getFullPathName(), "--scale", "1", "--wait", "0" });
+    ASSERT_EQ (run.exitCode, 0) << run.output;
+    const auto size = numbersOn (run.output, "editor:");
+    ASSERT_EQ (size.size(), 2) << run.output;
+    const juce::Point<int> before { size[0].getIntValue(), size[1].getIntValue() };
+
+    const auto corner = juce::String (before.x - 8) + "," + juce::String (before.y - 8);
+    run = vellhost ({ "--screenshot", picture.getFullPathName(), "--scale", "1", "--drag", corner + ",100,60",
+                      "--wait", "300" });
+    ASSERT_EQ (run.exitCode, 0) << run.output;
+    const auto resized = numbersOn (run.output, "editor:");
+    ASSERT_EQ (resized.size(), 2) << run.output;
+    EXPECT_EQ (resized[0].getIntValue(), before.x + 100) << run.output;
+    EXPECT_EQ (resized[1].getIntValue(), before.y + 60) << run.output;
+
+    const auto image = juce::ImageFileFormat::loadFrom (picture);
+    EXPECT_EQ (image.getBounds(), juce::Rectangle<int> (before.x + 100, before.y + 60));
 }
 
 TEST_P (WindowInHost, OpensAndCloses50TimesWithAudioRunningAndLeavesNothingBehind)
