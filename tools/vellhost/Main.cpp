@@ -34,6 +34,7 @@ const char* const usage =
     "                       before it loads and put back as it was afterwards\n"
     "  --click X,Y          left-click the editor at X,Y (its pixels) once it is\n"
     "                       open, before the picture; may be repeated\n"
+    "  --right-click X,Y    the same with the right button\n"
     "  --drag X,Y,DX,DY     drag the editor from X,Y by DX,DY (its resize corner,\n"
     "                       for example) before the picture; may be repeated\n"
     "  --wait MS            dispatch the window's messages this long after it\n"
@@ -54,6 +55,7 @@ struct Options
     {
         juce::Point<int> at, by;
         bool isDrag;
+        int button = 1;
     };
     juce::Array<Gesture> gestures;
     int waitMs = 1000, openClose = 0;
@@ -91,7 +93,7 @@ bool parse (const juce::StringArray& args, Options& o, juce::String& error)
         else if (a == "--scale") o.scale = value();
         else if (a == "--wait") o.waitMs = value().getIntValue();
         else if (a == "--open-close") o.openClose = value().getIntValue();
-        else if (a == "--click" || a == "--drag")
+        else if (a == "--click" || a == "--right-click" || a == "--drag")
         {
             const bool isDrag = a == "--drag";
             const auto numbers = juce::StringArray::fromTokens (value(), ",", {});
@@ -100,10 +102,11 @@ bool parse (const juce::StringArray& args, Options& o, juce::String& error)
                 valid = valid && numbers[n].trim().isNotEmpty()
                         && numbers[n].trim().trimCharactersAtStart (n >= 2 ? "-" : "").containsOnly ("0123456789");
             if (! valid)
-                error = isDrag ? "--drag needs X,Y,DX,DY" : "--click needs X,Y";
+                error = a + (isDrag ? " needs X,Y,DX,DY" : " needs X,Y");
             else
                 o.gestures.add ({ { numbers[0].getIntValue(), numbers[1].getIntValue() },
-                                  { numbers[2].getIntValue(), numbers[3].getIntValue() }, isDrag });
+                                  { numbers[2].getIntValue(), numbers[3].getIntValue() }, isDrag,
+                                  a == "--right-click" ? 3 : 1 });
         }
         else if (a.startsWith ("--")) error = "unknown option " + a;
         else if (o.plugin == juce::File()) o.plugin = cwd.getChildFile (a);
@@ -123,7 +126,7 @@ bool parse (const juce::StringArray& args, Options& o, juce::String& error)
     else if (o.waitMs < 0 || o.waitMs > 600000) error = "--wait must be between 0 and 600000";
     else if (o.openClose < 0 || o.openClose > 100000) error = "--open-close must be between 0 and 100000";
     else if ((o.scale.isNotEmpty() || ! o.gestures.isEmpty()) && o.screenshot == juce::File())
-        error = "--scale, --click and --drag go with --screenshot";
+        error = "--scale, --click, --right-click and --drag go with --screenshot";
     return error.isEmpty();
 }
 
@@ -231,7 +234,7 @@ bool runWindow (juce::AudioPluginInstance& plugin, const Options& o, const juce:
 
         for (const auto& g : o.gestures)
         {
-            if (! (g.isDrag ? window.drag (g.at, g.by) : window.click (g.at)))
+            if (! (g.isDrag ? window.drag (g.at, g.by) : window.click (g.at, g.button)))
                 return std::cerr << "vellhost: cannot reach the editor with the pointer (the X server lacks XTEST?)\n", false;
             window.waitUntilSettled (10000);
             vellhost::dispatchMessages (o.waitMs);

@@ -188,6 +188,24 @@ TEST_P (WindowInHost, DraggingTheResizeCornerResizesTheHostWindow)
     EXPECT_EQ (image.getBounds(), juce::Rectangle<int> (before.x + 100, before.y + 60));
 }
 
+// The scale changed while the window is open, from the editor's own menu
+// (a right click on the empty panel, then "125%"): the editor grows and the
+// host's window with it; the stored scale is put back afterwards.
+TEST_P (WindowInHost, ChangingTheScaleFromTheMenuResizesTheHostWindow)
+{
+    const auto picture = folder.getChildFile ("scaled.png");
+    const auto run = vellhost ({ "--screenshot", picture.getFullPathName(), "--scale", "1", "--right-click", "660,395",
+                                 "--click", "697,457", "--wait", "300" });
+    ASSERT_EQ (run.exitCode, 0) << run.output;
+    const auto size = numbersOn (run.output, "editor:");
+    ASSERT_EQ (size.size(), 2) << run.output;
+    EXPECT_EQ (size[0].getIntValue(), 1038) << run.output; // 830 x 598 at 100 %
+    EXPECT_EQ (size[1].getIntValue(), 748) << run.output;
+    EXPECT_EQ (juce::ImageFileFormat::loadFrom (picture).getBounds(), juce::Rectangle<int> (1038, 748));
+    // The fresh data folder had no stored scale, and has none again.
+    EXPECT_EQ (storedScale (folder.getChildFile ("data").getChildFile ("ZMK Vell.conf")), "");
+}
+
 TEST_P (WindowInHost, OpensAndCloses50TimesWithAudioRunningAndLeavesNothingBehind)
 {
     // One malloc arena for all threads: otherwise a thread that first
