@@ -279,7 +279,7 @@ TEST_F (DisplayGestures, AxisStripsSwitchTheRanges)
 
 TEST_F (DisplayGestures, DoubleClicksAddAndRemove)
 {
-    const auto& band = d().bandArea;
+    const auto band = d().bandArea; // a copy: SetUp below builds new displays
     const float bw = band.getWidth(), bh = band.getHeight();
     const float centreY = band.getY() + 0.5f * bh, quarterY = band.getY() + 0.25f * bh;
 
