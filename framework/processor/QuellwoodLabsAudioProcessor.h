@@ -289,16 +289,6 @@ protected:
     std::atomic<bool> blockSeen { false };
     int sampleCounter = 0;
     std::atomic<bool> alwaysHighestQuality { false };
-    bool sweeping = false; // only touched with the callback lock held
-
-private:
-    // The millisecond counter at the last block and the longest time the
-    // audio thread may leave between two blocks without counting as idle.
-    std::atomic<juce::uint32> lastBlockTime { 0 };
-    std::atomic<juce::uint32> idleAfterMs { 0 };
-    std::atomic<bool> audioActive { false };
-
-protected:
 
 private:
     class VendorAccess;
@@ -327,6 +317,14 @@ private:
     mutable juce::CriticalSection paramElementLock;
     juce::String stateVersion { productVersion };
     juce::XmlElement paramElement { "param" };
+
+    bool sweeping = false; // only touched with the callback lock held
+
+    // The millisecond counter at the last block and the longest time the
+    // audio thread may leave between two blocks without counting as idle.
+    std::atomic<juce::uint32> lastBlockTime { 0 };
+    std::atomic<juce::uint32> idleAfterMs { 0 };
+    std::atomic<bool> audioActive { false };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuellwoodLabsAudioProcessor)
 };
