@@ -1,7 +1,8 @@
 // One whole refresh tick of the equaliser window: the processor's answers
 // polled, parameters mirrored, layers and meters fed, dimming, then the
 // whole window painted into an image, with the analyser on the output and
-// four bands' dynamics at work, at 100, 125 and 150 % in the default size.
+// four bands' dynamics at work, at 100, 125 and 150 % in the default size
+// (and the tick alone, without the paint).
 // The audio that keeps analyser and detectors moving runs outside the
 // timing; "poll_ms" is the part spent answering the data requests, the only
 // part that holds the processor's callback lock.
@@ -48,6 +49,7 @@ void refreshTick (benchmark::State& state)
 {
     static RefreshSession session;
     const float scale = (float) state.range (0) / 100.0f;
+    const int paintMode = (int) state.range (1);
     GlobalSettings::getShared().setValue ("ui_scale", "scale", juce::String (scale, 2));
 
     QuellwoodLabsTemplateAudioProcessor processor;
@@ -114,8 +116,18 @@ void refreshTick (benchmark::State& state)
         state.ResumeTiming();
 
         product->runRefreshTick();
-        juce::Graphics g (image);
-        product->paintEntireComponent (g, false);
+
+        if (paintMode != 0)
+        {
+            juce::Graphics g (image);
+
+            // With the analyser running a tick dirties the display (and small
+            // meter rings); a host repaints only that.
+            if (paintMode == 2)
+                g.reduceClipRegion (product->getDisplay().getBoundsInParent());
+
+            product->paintEntireComponent (g, false);
+        }
     }
 
     state.counters["poll_ms"] = benchmark::Counter (1000.0 * pollSeconds / (double) state.iterations());
@@ -123,4 +135,10 @@ void refreshTick (benchmark::State& state)
 }
 } // namespace
 
-BENCHMARK (refreshTick)->Arg (100)->Arg (125)->Arg (150)->Unit (benchmark::kMillisecond)->MinTime (2.0);
+// Second argument: 1 the tick with the whole window painted, 2 with the
+// display's area painted, 0 the tick alone.
+BENCHMARK (refreshTick)
+    ->ArgsProduct ({ { 100, 125, 150 }, { 1, 2, 0 } })
+    ->ArgNames ({ "scale", "paint" })
+    ->Unit (benchmark::kMillisecond)
+    ->MinTime (2.0);
