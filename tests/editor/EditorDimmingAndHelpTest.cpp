@@ -276,3 +276,35 @@ TEST (EditorSizes, DefaultMinimumCompactAndHostResizeAtEachScale)
         EXPECT_EQ (access.panel().getBounds(), editor.getLocalBounds());
     }
 }
+
+TEST (EditorSizes, StoredSizeIsReadWhateverTheCaseOfItsAttributeNames)
+{
+    storeScale (1.0f);
+    juce::MemoryBlock state;
+
+    {
+        QuellwoodLabsTemplateAudioProcessor original;
+        original.storeEditorSize (900, 500);
+        original.getStateInformation (state);
+    }
+
+    // The chunk: magic, the text's length, the XML text.
+    ASSERT_GT (state.getSize(), 8u);
+    auto text = juce::String::fromUTF8 (static_cast<const char*> (state.getData()) + 8, (int) state.getSize() - 8);
+    ASSERT_TRUE (text.contains (" width=\"900\"") && text.contains (" height=\"500\""));
+    text = text.replace (" width=\"900\"", " WIDTH=\"900\"").replace (" height=\"500\"", " Height=\"500\"");
+
+    juce::MemoryOutputStream chunk;
+    chunk.write (state.getData(), 4);
+    const auto utf8 = text.toUTF8();
+    const auto length = (juce::uint32) std::strlen (utf8.getAddress());
+    chunk.writeInt ((int) length);
+    chunk.write (utf8.getAddress(), length);
+
+    QuellwoodLabsTemplateAudioProcessor restored;
+    restored.setStateInformation (chunk.getData(), (int) chunk.getDataSize());
+    std::unique_ptr<juce::AudioProcessorEditor> editor (restored.createEditorIfNeeded());
+    ASSERT_NE (editor, nullptr);
+    EXPECT_EQ (editor->getWidth(), 900);
+    EXPECT_EQ (editor->getHeight(), 500);
+}
