@@ -25,7 +25,7 @@ void setVariantBandDynamics (EngineVariant<Channels>& variant, int band, bool ac
     }
 
     const bool hadDynamics = set.anyDynamics();
-    set.setBand (band, active ? 1 : 0, dynMode, split ? 1 : 0);
+    set.setBand (band, active ? 1 : 0, dynMode, split ? 1 : 0, estimate);
 
     // The threshold line draws the bands whose dynamics stand apart from the
     // wide band's (Sticky or dynamic); a static band rides on the wide band.

@@ -157,8 +157,8 @@ public:
     /** Band b (0..3) switched on or off, its dynamics mode (0 Off, 1 On,
         2 Sticky) and split; b = 4 is the wide band (its dynamics on when mode
         is not 0). Both variants. With estimate false the auto-gain estimate
-        is left to the caller (one that sets several bands in a row makes it
-        once, after the last). */
+        and the wide band's side-chain normaliser are left to the caller (one
+        that sets several bands in a row makes them once, after the last). */
     void setBandDynamics (int band, bool active, int dynMode, bool split, bool estimate = true);
 
     /** Ratio (its "inf" end when ratioAtMaximum), attack and release of band

@@ -21,7 +21,7 @@ DynamicBandSet<Channels>::DynamicBandSet() noexcept
 }
 
 template <int Channels>
-void DynamicBandSet<Channels>::setBand (int band, uint8_t active, int32_t mode, uint8_t split) noexcept
+void DynamicBandSet<Channels>::setBand (int band, uint8_t active, int32_t mode, uint8_t split, bool measureWide) noexcept
 {
     if (band == wideBandIndex)
     {
@@ -47,7 +47,8 @@ void DynamicBandSet<Channels>::setBand (int band, uint8_t active, int32_t mode, 
         linkedDetector[b].reset();
 
     state[b] = s;
-    wideNormaliser = normaliserOf (measureBandResponse (*this, wideBandIndex));
+    if (measureWide)
+        wideNormaliser = normaliserOf (measureBandResponse (*this, wideBandIndex));
 }
 
 template <int Channels>

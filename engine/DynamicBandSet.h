@@ -70,8 +70,10 @@ struct DynamicBandSet
 
     /** Derives band b's state from its switches (b = 4: the wide band, on
         when mode is not 0). A detector is reset when its band enters the
-        state that uses it; the wide band's normaliser follows the states. */
-    void setBand (int band, uint8_t active, int32_t mode, uint8_t split) noexcept;
+        state that uses it; the wide band's normaliser follows the states
+        (with measureWide false the caller measures it later, see
+        measureWideNormaliser). */
+    void setBand (int band, uint8_t active, int32_t mode, uint8_t split, bool measureWide = true) noexcept;
 
     /** Some band is dynamic or the wide band is on. */
     bool anyDynamics() const noexcept

@@ -181,6 +181,7 @@ void QuellwoodLabsTemplateAudioProcessor::applyBandDynamics (int band)
     const int mode = juce::jlimit (0, 2, take (bandParam (band, paramBandDynMode)).getProcessingInt());
     const bool split = take (bandParam (band, paramBandSplit)).getBool();
     engine.setBandDynamics (band, active, mode, split, false);
+    wideNormaliserDue = true;
     estimateAutoGain();
 }
 
