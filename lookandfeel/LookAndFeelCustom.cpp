@@ -261,21 +261,7 @@ int LookAndFeelCustom::getSliderThumbRadius (juce::Slider&)
 
 juce::Label* LookAndFeelCustom::createSliderTextBox (juce::Slider& slider)
 {
-    auto* label = new juce::Label();
-    const bool bar = slider.getSliderStyle() == juce::Slider::LinearBar;
-
-    label->setFont (getCustomFont (14.0f));
-    label->setJustificationType (juce::Justification::centred);
-    label->setColour (juce::Label::textColourId, slider.findColour (juce::Label::textColourId));
-    label->setColour (juce::Label::backgroundColourId,
-                      bar ? juce::Colours::transparentBlack : slider.findColour (juce::Slider::textBoxBackgroundColourId));
-    label->setColour (juce::Label::outlineColourId, slider.findColour (juce::Slider::textBoxOutlineColourId));
-    label->setColour (juce::TextEditor::textColourId, slider.findColour (juce::Slider::textBoxTextColourId));
-    label->setColour (juce::TextEditor::backgroundColourId,
-                      slider.findColour (juce::Slider::textBoxBackgroundColourId).withAlpha ((juce::uint8) (bar ? 0xb3 : 0xff)));
-    label->setColour (juce::TextEditor::outlineColourId, slider.findColour (juce::Slider::textBoxOutlineColourId));
-    label->setSize (scaledInt (50.5f), scaledInt (20.5f));
-    return label;
+    return makeSliderTextBox (slider, slider.findColour (juce::Slider::textBoxOutlineColourId), scaledInt (50.5f), scaledInt (20.5f));
 }
 
 void LookAndFeelCustom::drawTabButtonText (juce::TabBarButton&, juce::Graphics&, bool, bool)

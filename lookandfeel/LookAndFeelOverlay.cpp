@@ -383,21 +383,7 @@ void LookAndFeelOverlay::drawLinearSlider (juce::Graphics& g, int, int, int widt
 
 juce::Label* LookAndFeelOverlay::createSliderTextBox (juce::Slider& slider)
 {
-    auto* label = new juce::Label();
-    const bool bar = slider.getSliderStyle() == juce::Slider::LinearBar;
-
-    label->setFont (getCustomFont (14.0f));
-    label->setJustificationType (juce::Justification::centred);
-    label->setColour (juce::Label::textColourId, slider.findColour (juce::Label::textColourId));
-    label->setColour (juce::Label::backgroundColourId,
-                      bar ? juce::Colours::transparentBlack : slider.findColour (juce::Slider::textBoxBackgroundColourId));
-    label->setColour (juce::Label::outlineColourId, juce::Colours::transparentBlack);
-    label->setColour (juce::TextEditor::textColourId, slider.findColour (juce::Slider::textBoxTextColourId));
-    label->setColour (juce::TextEditor::backgroundColourId,
-                      slider.findColour (juce::Slider::textBoxBackgroundColourId).withAlpha ((juce::uint8) (bar ? 0xb3 : 0xff)));
-    label->setColour (juce::TextEditor::outlineColourId, juce::Colours::transparentBlack);
-    label->setSize (50, 20);
-    return label;
+    return makeSliderTextBox (slider, juce::Colours::transparentBlack, 50, 20);
 }
 
 //==============================================================================

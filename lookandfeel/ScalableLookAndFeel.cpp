@@ -1,6 +1,7 @@
 #include "lookandfeel/ScalableLookAndFeel.h"
 
 #include "framework/processor/EmbeddedFonts.h"
+#include "lookandfeel/Fonts.h"
 
 void ScalableLookAndFeel::applyColourTable (const ColourTableEntry* entries, std::size_t count)
 {
@@ -67,4 +68,23 @@ juce::Rectangle<int> ScalableLookAndFeel::drawPopupMenuItemBody (juce::Graphics&
     r.removeFromRight (rightGap);
     drawFitted (g, text, r, juce::Justification::centredLeft, 1, 0.7f);
     return r;
+}
+
+juce::Label* ScalableLookAndFeel::makeSliderTextBox (juce::Slider& slider, juce::Colour outline, int width, int height)
+{
+    auto* label = new juce::Label();
+    const bool bar = slider.getSliderStyle() == juce::Slider::LinearBar;
+
+    label->setFont (getCustomFont (14.0f));
+    label->setJustificationType (juce::Justification::centred);
+    label->setColour (juce::Label::textColourId, slider.findColour (juce::Label::textColourId));
+    label->setColour (juce::Label::backgroundColourId,
+                      bar ? juce::Colours::transparentBlack : slider.findColour (juce::Slider::textBoxBackgroundColourId));
+    label->setColour (juce::Label::outlineColourId, outline);
+    label->setColour (juce::TextEditor::textColourId, slider.findColour (juce::Slider::textBoxTextColourId));
+    label->setColour (juce::TextEditor::backgroundColourId,
+                      slider.findColour (juce::Slider::textBoxBackgroundColourId).withAlpha ((juce::uint8) (bar ? 0xb3 : 0xff)));
+    label->setColour (juce::TextEditor::outlineColourId, outline);
+    label->setSize (width, height);
+    return label;
 }

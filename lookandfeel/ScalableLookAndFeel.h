@@ -63,6 +63,11 @@ public:
     juce::Typeface::Ptr getTypefaceForFont (const juce::Font&) override;
 
 protected:
+    /** A slider's value box: the 14-pixel embedded face, centred, in the
+        slider's own text-box colours (clear on a LinearBar, whose editor is
+        a little see-through), with the given outline and size. */
+    static juce::Label* makeSliderTextBox (juce::Slider&, juce::Colour outline, int width, int height);
+
     /** A popup menu item inside its one-pixel border r: the highlight, the
         icon or tick in a strip 5/4 of the row high at the left (inset by
         4.5 × scale), the sub-menu arrow at the right, then the text in font

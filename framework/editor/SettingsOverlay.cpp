@@ -232,6 +232,17 @@ SettingsOverlay::SettingsOverlay (const juce::String& t, int format, ParamFrontE
     }
     tabButtons[0].setToggleState (true, juce::dontSendNotification);
 
+    // A link the build was given no address for is not offered.
+    for (const auto& [button, address] : { std::pair<juce::Button*, juce::String> { &videoTutorialButton, ProductLinks::videoTutorial() },
+                                           { &reportBugButton, ProductLinks::bugReport() },
+                                           { &supportButton, ProductLinks::supportMail() },
+                                           { &websiteButton, ProductLinks::productPage() },
+                                           { &downloadLatestButton, ProductLinks::productPage() },
+                                           { &facebookButton, ProductLinks::facebookPage() },
+                                           { &twitterButton, ProductLinks::twitterPage() } })
+        if (address.isEmpty())
+            button->setVisible (false);
+
     addChildComponent (updateMarker);
     if (editor != nullptr)
     {

@@ -142,7 +142,11 @@ TEST (Launcher, AnOpenerStillRunningWhenItsLauncherGoesIsReapedLater)
         ASSERT_TRUE (gone.open ("http://quellwoodlabs.example/", {}));
     }
 
-    juce::Thread::sleep (500); // the opener has ended by now
+    // The opener ends after 0.3 s; on a busy machine it may take longer, so
+    // wait for its zombie rather than for a fixed time.
+    const auto deadline = juce::Time::getMillisecondCounter() + 10000;
+    while (countZombies() == 0 && juce::Time::getMillisecondCounter() < deadline)
+        juce::Thread::sleep (20);
     EXPECT_GE (countZombies(), 1);
 
     // The next launcher that polls reaps it.
