@@ -114,20 +114,10 @@ void LocalDataManager::exportPackage()
         return;
     }
 
-    busy = true;
-    ui.chooseFile (true, "File to be exported", startFolder(),
-                   [self = juce::WeakReference<LocalDataManager> (this)] (const juce::File& target)
-                   {
-                       if (self == nullptr)
-                           return;
-
-                       self->busy = false;
-                       if (target == juce::File())
-                           return;
-
-                       const auto m = exportMessage (LocalDataPackage::exportFolder (dataFolder(), target, self->limits));
-                       self->ui.inform (m.title, m.text, m.button, true);
-                   });
+    chooseThenReport (true, "File to be exported", [] (const juce::File& target, const LocalDataPackage::Limits& bounds)
+    {
+        return exportMessage (LocalDataPackage::exportFolder (dataFolder(), target, bounds));
+    });
 }
 
 void LocalDataManager::importPackage()
@@ -135,18 +125,28 @@ void LocalDataManager::importPackage()
     if (busy)
         return;
 
+    chooseThenReport (false, "Select local data package to be imported",
+                      [] (const juce::File& package, const LocalDataPackage::Limits& bounds)
+    {
+        return importMessage (LocalDataPackage::importPackage (package, dataFolder(), bounds));
+    });
+}
+
+void LocalDataManager::chooseThenReport (bool saving, const juce::String& title,
+                                         std::function<Message (const juce::File&, const LocalDataPackage::Limits&)> work)
+{
     busy = true;
-    ui.chooseFile (false, "Select local data package to be imported", startFolder(),
-                   [self = juce::WeakReference<LocalDataManager> (this)] (const juce::File& package)
+    ui.chooseFile (saving, title, startFolder(),
+                   [self = juce::WeakReference<LocalDataManager> (this), work = std::move (work)] (const juce::File& chosen)
                    {
                        if (self == nullptr)
                            return;
 
                        self->busy = false;
-                       if (package == juce::File())
+                       if (chosen == juce::File())
                            return;
 
-                       const auto m = importMessage (LocalDataPackage::importPackage (package, dataFolder(), self->limits));
+                       const auto m = work (chosen, self->limits);
                        self->ui.inform (m.title, m.text, m.button, true);
                    });
 }

@@ -68,6 +68,11 @@ public:
     LocalDataPackage::Limits limits;
 
 private:
+    /** Asks for a file; once chosen (not cancelled, this manager still
+        alive), does the work and shows its message over the page. */
+    void chooseThenReport (bool saving, const juce::String& title,
+                           std::function<Message (const juce::File&, const LocalDataPackage::Limits&)> work);
+
     Ui& ui;
     bool busy = false;
 

@@ -320,7 +320,7 @@ juce::Image renderSheet (float s)
                 top += itemH;
             };
             item ("Reset to Original State", true, false, false, false, {});
-            item ("Copy State (Cmd+C)", true, true, false, false, "Ctrl+C");
+            item ("Copy State (Ctrl+C)", true, true, false, false, "Ctrl+C");
             mg.saveState();
             lf.drawPopupMenuItem (mg, { 0, top, w, sepH }, true, true, false, false, false, {}, {}, nullptr, nullptr);
             mg.restoreState();
