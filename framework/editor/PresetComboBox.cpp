@@ -1,5 +1,6 @@
 #include "framework/editor/PresetComboBox.h"
 
+#include "framework/editor/EditorMenus.h"
 #include "framework/editor/QuellwoodLabsEditor.h"
 
 PresetComboBox::PresetComboBox() : juce::ComboBox (juce::String())
@@ -49,21 +50,21 @@ juce::PopupMenu PresetComboBox::buildPresetMenu() const
     juce::PopupMenu menu;
     menu.setLookAndFeel (const_cast<LookAndFeelContextMenu*> (&menuLookAndFeel));
 
-    menu.addItem (resetId, "Reset to Original State", resetEnabled);
+    menu.addItem (PresetMenuId::resetPreset, MenuTexts::resetPreset, resetEnabled);
     if (! userPresetsAvailable)
         return menu;
 
     menu.addSeparator();
-    menu.addItem (saveNewId, "Save As New Global User Preset...", true);
-    menu.addItem (overwriteId, "Overwrite/Rename Selected User Preset...", overwriteEnabled);
-    menu.addItem (deleteId, "Delete Selected User Preset", deleteEnabled);
+    menu.addItem (PresetMenuId::saveAsNewUserPreset, MenuTexts::saveAsNewUserPreset, true);
+    menu.addItem (PresetMenuId::overwriteUserPreset, MenuTexts::overwriteUserPreset, overwriteEnabled);
+    menu.addItem (PresetMenuId::deleteUserPreset, MenuTexts::deleteUserPreset, deleteEnabled);
     menu.addSeparator();
-    menu.addItem (saveDefaultId, "Save As Default State", true);
-    menu.addItem (revertDefaultId, "Revert Default State To Factory Setting", revertDefaultEnabled);
+    menu.addItem (PresetMenuId::saveAsDefault, MenuTexts::saveAsDefault, true);
+    menu.addItem (PresetMenuId::revertDefault, MenuTexts::revertDefault, revertDefaultEnabled);
     menu.addSeparator();
-    menu.addItem (copyId, "Copy State (Ctrl+C)", true);
-    menu.addItem (pasteId, "Paste State (Ctrl+V)", true);
-    menu.addItem (shareId, "Share State...", true);
+    menu.addItem (PresetMenuId::copyState, MenuTexts::copyState, true);
+    menu.addItem (PresetMenuId::pasteState, MenuTexts::pasteState, true);
+    menu.addItem (PresetMenuId::shareState, MenuTexts::shareState, true);
     return menu;
 }
 

@@ -46,13 +46,6 @@ public:
 
     float scale = 1.0f;
 
-    /** The ids of the preset menu, shared with the editor's own menu. */
-    enum MenuId
-    {
-        resetId = 1, saveNewId = 2, overwriteId = 3, deleteId = 4, copyId = 5, pasteId = 6, shareId = 7,
-        saveDefaultId = 8, revertDefaultId = 9
-    };
-
 private:
     void showPresetMenu();
 
