@@ -5,6 +5,7 @@
 #include "framework/editor/ProductLinks.h"
 #include "framework/processor/GlobalSettings.h"
 #include "../framework/TestProductProcessor.h"
+#include "tests/framework/DataFolderFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -158,4 +159,39 @@ TEST (SettingsPage, ControlsShowTheSettingsWhenThePageOpens)
         EXPECT_TRUE (page.aboutText.getText().startsWith ("Version: 2.0.2\n"));
         EXPECT_FALSE (page.updateMarker.isVisible());
     }
+}
+
+// How a check ended reaches the open page: a failure after the user asked is
+// named as one; a failed automatic check leaves the status alone; an answer
+// shows the stored result and the marker follows it.
+class SettingsPageUpdateCheck : public DataFolderFixture
+{
+};
+
+TEST_F (SettingsPageUpdateCheck, TheEndOfACheckReplacesSearching)
+{
+    auto& settings = GlobalSettings::getShared();
+    settings.setValue ("last_update_check", "version", "2.0.2");
+    settings.setValue ("last_update_check", "time", "1000000");
+
+    SettingsOverlay page ("SETTINGS", 0, nullptr, nullptr);
+    page.clock = [] { return (juce::int64) 1000000 + 2 * day; };
+    page.updateUpdateStatus();
+    const auto stored = page.updateStatusText.getText();
+    EXPECT_EQ (stored, "Product is up to date.\nSearched for updates 2 day(s) ago.");
+
+    page.buttonClicked (&page.checkForUpdatesButton);
+    EXPECT_EQ (page.updateStatusText.getText(), "Searching...");
+    page.showUpdateCheckResult (false);
+    EXPECT_EQ (page.updateStatusText.getText(), juce::String (SettingsOverlay::updateCheckFailedText));
+
+    page.updateUpdateStatus();
+    page.showUpdateCheckResult (false); // automatic, not asked for on the page
+    EXPECT_EQ (page.updateStatusText.getText(), stored);
+
+    page.buttonClicked (&page.checkForUpdatesButton);
+    settings.setValue ("last_update_check", "time", "1500000");
+    page.showUpdateCheckResult (true);
+    EXPECT_TRUE (page.updateStatusText.getText().startsWith ("Product is up to date.\n"));
+    EXPECT_FALSE (page.updateMarker.isVisible());
 }
