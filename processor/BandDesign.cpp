@@ -1,6 +1,6 @@
 #include "processor/BandDesign.h"
 
-#include "engine/FilterDesign.h"
+#include "engine/filters/FilterDesign.h"
 
 #include <cmath>
 

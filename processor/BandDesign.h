@@ -8,8 +8,8 @@
 // 1.01; the sign of the band's gain travels in the linear gain stored beside
 // the sections.
 
-#include "engine/Biquad.h"
-#include "engine/DspEngine.h"
+#include "engine/filters/Biquad.h"
+#include "engine/chain/DspEngine.h"
 #include "framework/processor/ParamList.h"
 #include "processor/ParamIndex.h"
 

@@ -3,7 +3,7 @@
 
 #include "processor/PluginProcessor.h"
 
-#include "engine/FlushToZero.h"
+#include "engine/support/FlushToZero.h"
 
 namespace
 {

@@ -2,11 +2,11 @@
 // the commands 0-7. Both run under the channel's lock, which is the callback
 // lock, so no block is processed meanwhile; the host may still change a
 // parameter from another thread, which is why the curves are evaluated from
-// the engine's snapshots (see engine/ResponseEvaluation.h).
+// the engine's snapshots (see engine/analysis/ResponseEvaluation.h).
 #include "processor/PluginProcessor.h"
 
-#include "engine/AutoGain.h"
-#include "engine/FastDecibels.h"
+#include "engine/analysis/AutoGain.h"
+#include "engine/dynamics/FastDecibels.h"
 
 #include <algorithm>
 #include <array>

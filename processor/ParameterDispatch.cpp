@@ -4,8 +4,8 @@
 
 #include "processor/PluginProcessor.h"
 
-#include "engine/AutoGain.h"
-#include "engine/BandProcessing.h"
+#include "engine/analysis/AutoGain.h"
+#include "engine/bands/BandProcessing.h"
 #include "processor/PassFilterDesign.h"
 
 namespace

@@ -1,6 +1,6 @@
 #include "processor/PassFilterDesign.h"
 
-#include "engine/FilterDesign.h"
+#include "engine/filters/FilterDesign.h"
 
 #include <cmath>
 #include <utility>

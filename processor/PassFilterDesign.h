@@ -5,9 +5,9 @@
 // produced; only a change of kind clears state, so moving a cutoff or adding
 // cascade sections never clicks.
 
-#include "engine/Biquad.h"
-#include "engine/DspEngine.h"
-#include "engine/FilterBank.h"
+#include "engine/filters/Biquad.h"
+#include "engine/chain/DspEngine.h"
+#include "engine/filters/FilterBank.h"
 #include "framework/processor/ParamList.h"
 #include "processor/ParamIndex.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/DspEngine.h"
+#include "engine/chain/DspEngine.h"
 #include "framework/processor/QuellwoodLabsAudioProcessor.h"
 #include "processor/BandDesign.h"
 #include "processor/ParamIndex.h"

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Writes engine/RatioCurveTable.cpp, the output-level polynomials of the
+"""Writes engine/dynamics/RatioCurveTable.cpp, the output-level polynomials of the
 dynamics gain curves, one row per ratio 0.5, 0.6, ... 10.9.
 
 Row r holds the ratio q = (r + 5) / 10, nine coefficients c1..c9 of
@@ -117,7 +117,7 @@ def worst_error_db(c, n, b, x_hi, points=4000):
 
 
 def main():
-    out_path = sys.argv[1] if len(sys.argv) > 1 else os.path.join("engine", "RatioCurveTable.cpp")
+    out_path = sys.argv[1] if len(sys.argv) > 1 else os.path.join("engine", "dynamics", "RatioCurveTable.cpp")
     lines = []
     for r in range(ROWS):
         ratio_text = "%.1f" % ((r + 5) / 10.0)
@@ -142,7 +142,7 @@ def main():
         "// Row r: ratio (r + 5) / 10, coefficients c1..c9 of the output-level",
         "// polynomial, table end x_hi.",
         "",
-        "#include \"engine/RatioCurve.h\"",
+        "#include \"engine/dynamics/RatioCurve.h\"",
         "",
         "namespace vell",
         "{",

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "engine/DspEngine.h"
-#include "engine/FlushToZero.h"
+#include "engine/chain/DspEngine.h"
+#include "engine/support/FlushToZero.h"
 
 #include <benchmark/benchmark.h>
 #include <algorithm>

@@ -4,8 +4,8 @@
 // dispatcher writes them: a matched bell per band as its unit difference
 // section D_b, threshold and gain target, in both variants.
 
-#include "engine/DspEngine.h"
-#include "engine/FilterDesign.h"
+#include "engine/chain/DspEngine.h"
+#include "engine/filters/FilterDesign.h"
 
 #include <algorithm>
 #include <cmath>

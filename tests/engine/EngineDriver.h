@@ -5,8 +5,8 @@
 // follow-up steps), prepares and resets on a host prepare and on a quality
 // change, and cuts host blocks into chunks of 32 frames and a remainder.
 
-#include "engine/AutoGain.h"
-#include "engine/DspEngine.h"
+#include "engine/analysis/AutoGain.h"
+#include "engine/chain/DspEngine.h"
 
 #include <algorithm>
 #include <cmath>

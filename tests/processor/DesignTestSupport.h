@@ -3,7 +3,7 @@
 // designs, and the pole test.
 #pragma once
 
-#include "engine/Biquad.h"
+#include "engine/filters/Biquad.h"
 
 #include <cmath>
 #include <complex>

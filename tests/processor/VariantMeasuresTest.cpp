@@ -5,9 +5,9 @@
 // parameter, Quality and the channel layout included.
 #include "ProcessorFixture.h"
 
-#include "engine/AutoGain.h"
-#include "engine/BandProcessing.h"
-#include "engine/DynamicBandSet.h"
+#include "engine/analysis/AutoGain.h"
+#include "engine/bands/BandProcessing.h"
+#include "engine/bands/DynamicBandSet.h"
 
 using namespace ProcessorTest;
 

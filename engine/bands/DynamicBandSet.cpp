@@ -1,0 +1,117 @@
+#include "engine/bands/DynamicBandSet.h"
+
+#include <cmath>
+
+namespace vell
+{
+
+double normaliserOf (double measure) noexcept
+{
+    // A filter that measures no power at all (or not a number) cannot be
+    // normalised; the side-chain then stays as it is rather than turning
+    // into infinities.
+    return measure > 1.0e-12 ? 1.0 / measure : 1.0;
+}
+
+template <int Channels>
+DynamicBandSet<Channels>::DynamicBandSet() noexcept
+{
+    buildWeightingTable (bandMeasureTable, false, 10.0, 40000.0);
+    bandMeasureGrid.build (bandMeasureTable, 44100.0);
+}
+
+template <int Channels>
+void DynamicBandSet<Channels>::setBand (int band, uint8_t active, int32_t mode, uint8_t split, bool measureWide) noexcept
+{
+    if (band == wideBandIndex)
+    {
+        // The wide band's state does not enter any normaliser.
+        state[wideBandIndex] = mode != 0 ? 1 : 0;
+        return;
+    }
+
+    const int b = band < 0 ? 0 : (band > 3 ? 3 : band);
+    int32_t s = bandStatic;
+    if (! active)
+        s = bandInactive;
+    else if (mode == 1)
+        s = split ? bandDynamicSplit : bandDynamicLinked;
+    else if (mode == 2)
+        s = bandSticky;
+
+    // A detector that comes back into use starts from rest, so no gain left
+    // from its earlier use leaks into the signal; staying put resets nothing.
+    if (s == bandDynamicSplit && state[b] != bandDynamicSplit)
+        ownDetector[b].reset();
+    if (s == bandDynamicLinked && state[b] != bandDynamicLinked)
+        linkedDetector[b].reset();
+
+    state[b] = s;
+    if (measureWide)
+        wideNormaliser = normaliserOf (measureBandResponse (*this, wideBandIndex));
+}
+
+template <int Channels>
+void DynamicBandSet<Channels>::prepare (double oversampledRate) noexcept
+{
+    for (auto& d : ownDetector)
+        d.prepare (oversampledRate);
+    for (auto& d : linkedDetector)
+        d.prepare (oversampledRate);
+    weighting.prepare (oversampledRate);
+    for (auto& m : levelMeter)
+        m.prepare (oversampledRate);
+    for (auto& m : gainMeter)
+        m.prepare (oversampledRate);
+    bandMeasureGrid.build (bandMeasureTable, oversampledRate);
+}
+
+template <int Channels>
+void DynamicBandSet<Channels>::reset() noexcept
+{
+    for (int b = 0; b < numEqBands; ++b)
+    {
+        clearState (sideChainFilter[b]);
+        clearState (complementFilter[b]);
+        linkedDetector[b].reset();
+    }
+    for (auto& d : ownDetector)
+        d.reset();
+    weighting.reset();
+    restMeters();
+}
+
+template <int Channels>
+void DynamicBandSet<Channels>::restMeters() noexcept
+{
+    for (auto& m : levelMeter)
+        m.reset();
+    for (auto& m : gainMeter)
+        m.reset();
+}
+
+template <int Channels>
+double measureBandResponse (const DynamicBandSet<Channels>& set, int band) noexcept
+{
+    // Band b's side-chain filter, or what the wide band's side-chain keeps:
+    // the complements of every band that takes its region out of it.
+    CascadeSnapshot filtering;
+    if (band >= 0 && band < numEqBands)
+        filtering.append (snapshot (set.sideChainFilter[band]));
+    else
+        for (int b = 0; b < numEqBands; ++b)
+            if (set.state[b] >= bandSticky)
+                filtering.append (snapshot (set.complementFilter[b]));
+
+    double magnitudes[weightingPointCount];
+    for (int i = 0; i < weightingPointCount; ++i)
+        magnitudes[i] = std::abs (filtering.at (set.bandMeasureGrid.points[i]));
+    return weightedRmsMagnitude (set.bandMeasureTable, magnitudes);
+}
+
+template struct DynamicBandSet<1>;
+template struct DynamicBandSet<2>;
+template double measureBandResponse (const DynamicBandSet<1>&, int) noexcept;
+template double measureBandResponse (const DynamicBandSet<2>&, int) noexcept;
+
+} // namespace vell
