@@ -83,7 +83,7 @@ foreach(_format VST3 VST LV2)
     set_property(TARGET ZMKVell_${_format} APPEND PROPERTY LINK_DEPENDS ${_map})
 endforeach()
 
-file(GLOB VELL_FRAMEWORK_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/framework/processor/*.cpp)
+file(GLOB_RECURSE VELL_FRAMEWORK_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/framework/processor/*.cpp)
 file(GLOB VELL_PROCESSOR_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/processor/*.cpp)
 # The window: the skins, the maker's editor framework, the product's editor
 # and its display (each folder may be empty while the window grows).

@@ -4,7 +4,7 @@
 
 #include "editor/PluginEditor.h"
 
-#include "framework/processor/InstanceRegistry.h"
+#include "framework/processor/host/InstanceRegistry.h"
 #include "processor/PluginProcessor.h"
 
 #include <algorithm>

@@ -6,7 +6,7 @@
 #include "framework/editor/DynamicHelpOverlay.h"
 #include "framework/editor/InfoBanner.h"
 #include "framework/editor/ZMKDialog.h"
-#include "framework/processor/GlobalSettings.h"
+#include "framework/processor/settings/GlobalSettings.h"
 #include "lookandfeel/SlicedImages.h"
 #include "processor/PluginProcessor.h"
 

@@ -1,8 +1,8 @@
 #include "editor/RoutingGraph.h"
 
 #include "editor/display/BandHandle.h"
-#include "framework/processor/ParamFrontEnd.h"
-#include "framework/processor/ParamManager.h"
+#include "framework/processor/state/ParamFrontEnd.h"
+#include "framework/processor/presets/ParamManager.h"
 #include "lookandfeel/Fonts.h"
 #include "processor/ParamIndex.h"
 

@@ -1,6 +1,6 @@
 #include "lookandfeel/ScalableLookAndFeel.h"
 
-#include "framework/processor/EmbeddedFonts.h"
+#include "framework/processor/settings/EmbeddedFonts.h"
 #include "lookandfeel/Fonts.h"
 
 void ScalableLookAndFeel::applyColourTable (const ColourTableEntry* entries, std::size_t count)

@@ -10,7 +10,7 @@
 
 #include "engine/filters/Biquad.h"
 #include "engine/chain/DspEngine.h"
-#include "framework/processor/ParamList.h"
+#include "framework/processor/parameters/ParamList.h"
 #include "processor/ParamIndex.h"
 
 /** The band values the design reads, already converted by their parameters:

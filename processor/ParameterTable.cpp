@@ -1,7 +1,7 @@
 #include "processor/ParameterTable.h"
 
-#include "framework/processor/ParameterTypes.h"
-#include "framework/processor/PresetStore.h"
+#include "framework/processor/parameters/ParameterTypes.h"
+#include "framework/processor/presets/PresetStore.h"
 #include "processor/FactoryPresets.h"
 
 namespace

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "framework/processor/ParamList.h"
-#include "framework/processor/ParamManager.h"
+#include "framework/processor/parameters/ParamList.h"
+#include "framework/processor/presets/ParamManager.h"
 #include "processor/ParamIndex.h"
 
 #include <memory>

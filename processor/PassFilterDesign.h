@@ -8,7 +8,7 @@
 #include "engine/filters/Biquad.h"
 #include "engine/chain/DspEngine.h"
 #include "engine/filters/FilterBank.h"
-#include "framework/processor/ParamList.h"
+#include "framework/processor/parameters/ParamList.h"
 #include "processor/ParamIndex.h"
 
 /** The pass-filter values the design reads: switches, slope indices

@@ -1,6 +1,6 @@
 #include "processor/PluginProcessor.h"
 
-#include "framework/processor/GlobalSettings.h"
+#include "framework/processor/settings/GlobalSettings.h"
 #include "processor/ParameterTable.h"
 
 namespace

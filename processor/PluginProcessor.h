@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/chain/DspEngine.h"
-#include "framework/processor/QuellwoodLabsAudioProcessor.h"
+#include "framework/processor/host/QuellwoodLabsAudioProcessor.h"
 #include "processor/BandDesign.h"
 #include "processor/ParamIndex.h"
 #include "processor/StateMigration.h"

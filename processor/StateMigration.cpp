@@ -1,6 +1,6 @@
 #include "processor/StateMigration.h"
 
-#include "framework/processor/HostExtensions.h"
+#include "framework/processor/host/HostExtensions.h"
 #include "processor/ParamIndex.h"
 #include "processor/PluginProcessor.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "framework/processor/ParamManager.h"
+#include "framework/processor/presets/ParamManager.h"
 
 #include <juce_core/juce_core.h>
 

@@ -7,7 +7,7 @@
 // timing; "poll_ms" is the part spent answering the data requests, the only
 // part that holds the processor's callback lock.
 #include "editor/PluginEditor.h"
-#include "framework/processor/GlobalSettings.h"
+#include "framework/processor/settings/GlobalSettings.h"
 #include "processor/PluginProcessor.h"
 
 #include <benchmark/benchmark.h>

@@ -1,6 +1,6 @@
 #include "framework/editor/BetterSlider.h"
 
-#include "framework/processor/Parameter.h"
+#include "framework/processor/parameters/Parameter.h"
 
 #include <cmath>
 

@@ -5,8 +5,8 @@
 #include "framework/editor/QuellwoodLabsEditor.h"
 #include "framework/editor/SharePresetOverlay.h"
 #include "framework/editor/StateCode.h"
-#include "framework/processor/GlobalSettings.h"
-#include "framework/processor/PresetStore.h"
+#include "framework/processor/settings/GlobalSettings.h"
+#include "framework/processor/presets/PresetStore.h"
 
 void QuellwoodLabsEditor::handleMenuResult (int result, juce::Component* component)
 {

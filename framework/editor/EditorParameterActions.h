@@ -1,6 +1,6 @@
 #pragma once
 
-#include "framework/processor/QuellwoodLabsAudioProcessor.h"
+#include "framework/processor/host/QuellwoodLabsAudioProcessor.h"
 
 /** The editor's writes of several parameters at once: the toolbar's undo,
     redo, preset steps, A/B switch and copies, the preset list's selection,

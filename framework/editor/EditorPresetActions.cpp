@@ -1,9 +1,9 @@
 #include "framework/editor/EditorPresetActions.h"
 
 #include "framework/editor/EditorParameterActions.h"
-#include "framework/processor/GlobalSettings.h"
-#include "framework/processor/LocalData.h"
-#include "framework/processor/PresetStore.h"
+#include "framework/processor/settings/GlobalSettings.h"
+#include "framework/processor/settings/LocalData.h"
+#include "framework/processor/presets/PresetStore.h"
 
 #include <vector>
 

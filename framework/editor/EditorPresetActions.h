@@ -1,6 +1,6 @@
 #pragma once
 
-#include "framework/processor/QuellwoodLabsAudioProcessor.h"
+#include "framework/processor/host/QuellwoodLabsAudioProcessor.h"
 
 /** What the preset dialogs' confirmations do to the preset store and the
     live parameters: create a user preset, overwrite or rename the current

@@ -1,6 +1,6 @@
 #include "framework/editor/EditorSettingsActions.h"
 
-#include "framework/processor/GlobalSettings.h"
+#include "framework/processor/settings/GlobalSettings.h"
 
 namespace EditorSettingsActions
 {

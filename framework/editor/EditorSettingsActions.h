@@ -1,6 +1,6 @@
 #pragma once
 
-#include "framework/processor/QuellwoodLabsAudioProcessor.h"
+#include "framework/processor/host/QuellwoodLabsAudioProcessor.h"
 
 /** What the settings page's controls write: the machine-wide settings of
     "global.conf" (GlobalParamList) and two values of the shared settings

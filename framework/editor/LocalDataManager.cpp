@@ -1,6 +1,6 @@
 #include "framework/editor/LocalDataManager.h"
 
-#include "framework/processor/LocalData.h"
+#include "framework/processor/settings/LocalData.h"
 
 using LocalDataPackage::Outcome;
 using LocalDataPackage::Status;

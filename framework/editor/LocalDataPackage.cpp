@@ -1,6 +1,6 @@
 #include "framework/editor/LocalDataPackage.h"
 
-#include "framework/processor/LocalData.h"
+#include "framework/processor/settings/LocalData.h"
 
 #include <cstring>
 #include <memory>

@@ -1,9 +1,9 @@
 #include "framework/editor/PresetDialogs.h"
 
-#include "framework/processor/InstanceRegistry.h"
-#include "framework/processor/ParamFrontEnd.h"
-#include "framework/processor/ParamManager.h"
-#include "framework/processor/QuellwoodLabsAudioProcessor.h"
+#include "framework/processor/host/InstanceRegistry.h"
+#include "framework/processor/state/ParamFrontEnd.h"
+#include "framework/processor/presets/ParamManager.h"
+#include "framework/processor/host/QuellwoodLabsAudioProcessor.h"
 #include "lookandfeel/Fonts.h"
 
 #include <mutex>

@@ -9,7 +9,7 @@
 #include "framework/editor/PresetComboBox.h"
 #include "framework/editor/UpdateCheck.h"
 #include "framework/editor/ZMKDialog.h"
-#include "framework/processor/GlobalSettings.h"
+#include "framework/processor/settings/GlobalSettings.h"
 
 #include <cmath>
 

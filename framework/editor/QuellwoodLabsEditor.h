@@ -4,7 +4,7 @@
 #include "framework/editor/AsyncUrl.h"
 #include "framework/editor/EditorServices.h"
 #include "framework/editor/ZMKDialog.h"
-#include "framework/processor/QuellwoodLabsAudioProcessor.h"
+#include "framework/processor/host/QuellwoodLabsAudioProcessor.h"
 #include "lookandfeel/LookAndFeelContextMenu.h"
 #include "lookandfeel/LookAndFeelOverlay.h"
 #include "lookandfeel/LookAndFeelToolbar.h"

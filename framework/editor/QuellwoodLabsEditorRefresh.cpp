@@ -4,8 +4,8 @@
 #include "framework/editor/EditorRegistry.h"
 #include "framework/editor/InfoBanner.h"
 #include "framework/editor/PresetComboBox.h"
-#include "framework/processor/GlobalSettings.h"
-#include "framework/processor/UndoActions.h"
+#include "framework/processor/settings/GlobalSettings.h"
+#include "framework/processor/state/UndoActions.h"
 
 namespace
 {

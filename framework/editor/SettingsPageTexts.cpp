@@ -1,7 +1,7 @@
 #include "framework/editor/SettingsPageTexts.h"
 
-#include "framework/processor/NumberText.h"
-#include "framework/processor/QuellwoodLabsAudioProcessor.h"
+#include "framework/processor/parameters/NumberText.h"
+#include "framework/processor/host/QuellwoodLabsAudioProcessor.h"
 
 namespace SettingsPageTexts
 {

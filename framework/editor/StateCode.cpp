@@ -1,9 +1,9 @@
 #include "framework/editor/StateCode.h"
 
-#include "framework/processor/LocalData.h"
-#include "framework/processor/NumberText.h"
-#include "framework/processor/QuellwoodLabsAudioProcessor.h"
-#include "framework/processor/StateChunk.h"
+#include "framework/processor/settings/LocalData.h"
+#include "framework/processor/parameters/NumberText.h"
+#include "framework/processor/host/QuellwoodLabsAudioProcessor.h"
+#include "framework/processor/state/StateChunk.h"
 
 #include <vector>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "framework/processor/ParamFrontEnd.h"
+#include "framework/processor/state/ParamFrontEnd.h"
 
 #include <juce_core/juce_core.h>
 

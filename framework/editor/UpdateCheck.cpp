@@ -1,7 +1,7 @@
 #include "framework/editor/UpdateCheck.h"
 
 #include "framework/editor/UrlEscaping.h"
-#include "framework/processor/GlobalSettings.h"
+#include "framework/processor/settings/GlobalSettings.h"
 
 #include <sys/utsname.h>
 

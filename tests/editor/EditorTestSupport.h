@@ -5,7 +5,7 @@
 
 #include "editor/PluginEditor.h"
 #include "framework/editor/EditorServices.h"
-#include "framework/processor/GlobalSettings.h"
+#include "framework/processor/settings/GlobalSettings.h"
 #include "processor/PluginProcessor.h"
 
 #include <gtest/gtest.h>

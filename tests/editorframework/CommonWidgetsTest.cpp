@@ -1,7 +1,7 @@
 #include "framework/editor/BetterSlider.h"
 #include "framework/editor/ComboSlider.h"
 
-#include "framework/processor/ParameterTypes.h"
+#include "framework/processor/parameters/ParameterTypes.h"
 
 #include <gtest/gtest.h>
 

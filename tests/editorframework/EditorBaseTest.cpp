@@ -3,7 +3,7 @@
 // the refresh's steps and the timer thread's life.
 #include "framework/editor/InfoBanner.h"
 #include "framework/editor/PresetComboBox.h"
-#include "framework/processor/GlobalSettings.h"
+#include "framework/processor/settings/GlobalSettings.h"
 #include "tests/framework/CommaLocale.h"
 #include "tests/framework/DataFolderFixture.h"
 #include "tests/support/LocalHttpServer.h"

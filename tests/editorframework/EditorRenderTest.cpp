@@ -1,7 +1,7 @@
 // The bare editor drawn at the three interface scales: the toolbar strip,
 // its buttons and the preset list. The pictures are written next to the
 // test (renders/) to be looked at.
-#include "framework/processor/GlobalSettings.h"
+#include "framework/processor/settings/GlobalSettings.h"
 #include "tests/framework/DataFolderFixture.h"
 #include "tests/support/TestProductEditor.h"
 

@@ -4,7 +4,7 @@
 #include "ScopedFullDisk.h"
 
 #include "framework/editor/EditorSettingsActions.h"
-#include "framework/processor/GlobalSettings.h"
+#include "framework/processor/settings/GlobalSettings.h"
 #include "processor/PluginProcessor.h"
 
 

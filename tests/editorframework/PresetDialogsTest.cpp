@@ -3,7 +3,7 @@
 #include "../framework/TestProductProcessor.h"
 #include "tests/support/MessagePump.h"
 
-#include "framework/processor/ParamFrontEnd.h"
+#include "framework/processor/state/ParamFrontEnd.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "framework/editor/ProductLinks.h"
-#include "framework/processor/GlobalSettings.h"
+#include "framework/processor/settings/GlobalSettings.h"
 #include "../framework/TestProductProcessor.h"
 #include "tests/framework/DataFolderFixture.h"
 

@@ -2,8 +2,8 @@
 // product's 73 parameters, the forms a pasted text may take, and hostile
 // texts that must leave the state exactly as it was.
 #include "framework/editor/StateCode.h"
-#include "framework/processor/LocalData.h"
-#include "framework/processor/StateChunk.h"
+#include "framework/processor/settings/LocalData.h"
+#include "framework/processor/state/StateChunk.h"
 #include "processor/PluginProcessor.h"
 
 #include <gtest/gtest.h>

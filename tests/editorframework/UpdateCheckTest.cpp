@@ -2,7 +2,7 @@
 // versions and the once-a-day rule, then whole checks against a server of
 // our own on 127.0.0.1.
 #include "framework/editor/UpdateChecker.h"
-#include "framework/processor/GlobalSettings.h"
+#include "framework/processor/settings/GlobalSettings.h"
 #include "tests/framework/DataFolderFixture.h"
 #include "tests/support/LocalHttpServer.h"
 #include "tests/support/MessagePump.h"

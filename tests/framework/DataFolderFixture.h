@@ -1,8 +1,8 @@
 #pragma once
 
-#include "framework/processor/LocalData.h"
-#include "framework/processor/ParamManager.h"
-#include "framework/processor/ParameterTypes.h"
+#include "framework/processor/settings/LocalData.h"
+#include "framework/processor/presets/ParamManager.h"
+#include "framework/processor/parameters/ParameterTypes.h"
 
 #include <gtest/gtest.h>
 

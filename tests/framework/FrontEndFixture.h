@@ -2,7 +2,7 @@
 
 // A small product list and a front end over it whose undo clock the test
 // drives, for the front-end and undo-action suites.
-#include "framework/processor/ParamFrontEnd.h"
+#include "framework/processor/state/ParamFrontEnd.h"
 #include "DataFolderFixture.h"
 
 #include <cstring>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "framework/processor/ParameterTypes.h"
-#include "framework/processor/QuellwoodLabsAudioProcessor.h"
+#include "framework/processor/parameters/ParameterTypes.h"
+#include "framework/processor/host/QuellwoodLabsAudioProcessor.h"
 
 #include <functional>
 #include <memory>

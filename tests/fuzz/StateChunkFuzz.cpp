@@ -17,7 +17,7 @@
 // a folder of their own in the system's temporary folder.
 #include "../framework/TestProductProcessor.h"
 
-#include "framework/processor/StateChunk.h"
+#include "framework/processor/state/StateChunk.h"
 
 #include <juce_events/juce_events.h>
 

@@ -3,7 +3,7 @@
 // layout flags, bypass and the guard against corrupt samples.
 #include "ProcessorFixture.h"
 
-#include "framework/processor/GlobalSettings.h"
+#include "framework/processor/settings/GlobalSettings.h"
 
 using namespace ProcessorTest;
 

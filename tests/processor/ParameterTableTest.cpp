@@ -1,4 +1,4 @@
-#include "framework/processor/ParameterTypes.h"
+#include "framework/processor/parameters/ParameterTypes.h"
 #include "processor/ParameterTable.h"
 
 #include <gtest/gtest.h>

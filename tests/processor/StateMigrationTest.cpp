@@ -1,8 +1,8 @@
 // Restoring states saved by versions before 1.3.0: ±12 dB gain ranges that
 // keep the dB value, and under AAX the legacy automation factors and the
 // warning, all belonging to the restored state rather than to the instance.
-#include "framework/processor/AaxParameterRegistration.h"
-#include "framework/processor/HostExtensions.h"
+#include "framework/processor/host/AaxParameterRegistration.h"
+#include "framework/processor/host/HostExtensions.h"
 #include "processor/PluginProcessor.h"
 #include "processor/StateMigration.h"
 

@@ -7,7 +7,7 @@
 #include "framework/editor/PresetDialogs.h"
 #include "framework/editor/SettingsOverlay.h"
 #include "framework/editor/ZMKDialog.h"
-#include "framework/processor/GlobalSettings.h"
+#include "framework/processor/settings/GlobalSettings.h"
 #include "processor/PluginProcessor.h"
 #include "tests/framework/DataFolderFixture.h"
 #include "tests/xvfb/DesktopWindows.h"

@@ -8,7 +8,7 @@
 #include "framework/editor/SettingsOverlay.h"
 #include "framework/editor/SharePresetOverlay.h"
 #include "framework/editor/StateCode.h"
-#include "framework/processor/GlobalSettings.h"
+#include "framework/processor/settings/GlobalSettings.h"
 #include "tests/support/MessagePump.h"
 #include "tests/support/TestProductEditor.h"
 #include "tests/xvfb/DesktopWindows.h"

@@ -5,7 +5,7 @@
 #include "framework/editor/EditorPresetActions.h"
 #include "framework/editor/InfoBanner.h"
 #include "framework/editor/PresetDialogs.h"
-#include "framework/processor/GlobalSettings.h"
+#include "framework/processor/settings/GlobalSettings.h"
 #include "tests/editorframework/ScopedFullDisk.h"
 #include "tests/framework/DataFolderFixture.h"
 #include "tests/xvfb/DesktopWindows.h"

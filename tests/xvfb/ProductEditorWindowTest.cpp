@@ -3,7 +3,7 @@
 // and closed repeatedly without leaving windows or threads behind.
 #include "editor/PluginEditor.h"
 #include "framework/editor/EditorRegistry.h"
-#include "framework/processor/GlobalSettings.h"
+#include "framework/processor/settings/GlobalSettings.h"
 #include "processor/PluginProcessor.h"
 #include "tests/support/MessagePump.h"
 #include "tests/xvfb/DesktopWindows.h"

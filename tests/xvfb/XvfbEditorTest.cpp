@@ -5,7 +5,7 @@
 #include "framework/editor/EditorRegistry.h"
 #include "framework/editor/InfoBanner.h"
 #include "framework/editor/OpenGLSupport.h"
-#include "framework/processor/GlobalSettings.h"
+#include "framework/processor/settings/GlobalSettings.h"
 #include "tests/support/MessagePump.h"
 #include "tests/support/TestProductEditor.h"
 

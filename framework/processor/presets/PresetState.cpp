@@ -1,0 +1,112 @@
+#include "framework/processor/presets/PresetState.h"
+
+#include "framework/processor/settings/LocalData.h"
+#include "framework/processor/parameters/NumberText.h"
+#include "framework/processor/presets/ParamManager.h"
+
+PresetState::PresetState (int count)
+    : values ((size_t) juce::jmax (0, count), 0.0f),
+      heldBits ((size_t) juce::jmax (0, count), false),
+      numParams (juce::jmax (0, count))
+{
+}
+
+void PresetState::setValue (int i, float v)
+{
+    if (i < 0 || i >= numParams)
+        return;
+
+    if (! (values[(size_t) i] == v))
+    {
+        values[(size_t) i] = v;
+        modified = true;
+    }
+
+    heldBits[(size_t) i] = true;
+}
+
+float PresetState::getValue (int i) const
+{
+    return (i >= 0 && i < numParams) ? values[(size_t) i] : 0.0f;
+}
+
+bool PresetState::isHeld (int i) const
+{
+    return i >= 0 && i < numParams && heldBits[(size_t) i];
+}
+
+void PresetState::setHeld (int i, bool held)
+{
+    if (i >= 0 && i < numParams)
+        heldBits[(size_t) i] = held;
+}
+
+//==============================================================================
+void writePresetStateToXml (ParamManager& manager, const PresetState& state, juce::XmlElement& element, bool withPlainValues)
+{
+    for (int i = 0; i < manager.capacity; ++i)
+    {
+        const auto& p = manager.getParameter (i);
+        if ((p.getFlags() & ParameterFlags::notInStates) == 0)
+            setAttributeIgnoringCase (element, p.getId(), p.normalisedToText (state.getValue (i)));
+    }
+
+    if (! withPlainValues)
+        return;
+
+    auto* logical = findChildIgnoringCase (element, "logical");
+    if (logical == nullptr)
+        logical = element.createNewChildElement ("logical");
+
+    for (int i = 0; i < manager.capacity; ++i)
+    {
+        const auto& p = manager.getParameter (i);
+        if ((p.getFlags() & ParameterFlags::notInStates) == 0)
+            setAttributeIgnoringCase (*logical, p.getId(), NumberText::formatSignificant (p.toPlain (state.getValue (i)), 20));
+    }
+}
+
+void readPresetStateFromXml (ParamManager& manager, PresetState& state, const juce::XmlElement& element)
+{
+    const auto* logical = findChildIgnoringCase (element, "logical");
+
+    juce::String partialText;
+    state.partial = findAttributeIgnoringCase (element, "_Partial_", partialText) && NumberText::isTrueText (partialText);
+
+    for (int i = 0; i < manager.capacity; ++i)
+    {
+        const auto& p = manager.getParameter (i);
+        float r = state.getValue (i);
+        bool found = false;
+
+        const auto fromText = [&] (const juce::String& name)
+        {
+            juce::String text;
+            if (! findAttributeIgnoringCase (element, name, text))
+                return false;
+
+            // An unreadable text still moves r to the current value.
+            return p.textToNormalised (text, r);
+        };
+
+        const auto fromPlain = [&] (const juce::String& name)
+        {
+            juce::String text;
+            double plain = 0.0;
+            if (logical == nullptr || ! findAttributeIgnoringCase (*logical, name, text)
+                || ! NumberText::readPlainValue (text, plain))
+                return false;
+
+            r = p.toNormalised (plain);
+            return true;
+        };
+
+        found = fromText (p.getId()) || fromPlain (p.getId())
+             || (p.hasAlias() && (fromText (p.getAlias()) || fromPlain (p.getAlias())));
+
+        state.setValue (i, r);
+        state.setHeld (i, ! state.partial || found);
+    }
+
+    state.hasContent = true;
+}
