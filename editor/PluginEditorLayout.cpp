@@ -69,44 +69,11 @@ QuellwoodLabsTemplateAudioProcessorEditor::SizeLimits QuellwoodLabsTemplateAudio
 //==============================================================================
 void QuellwoodLabsTemplateAudioProcessorEditor::setUiScale (float newScale)
 {
-    if (newScale == 1.25f)
-    {
-        uiScale = 1.25f;
-        toolbarHeight = 35;
-    }
-    else if (newScale == 1.5f)
-    {
-        uiScale = 1.5f;
-        toolbarHeight = 42;
-    }
-    else
-    {
-        uiScale = 1.0f;
-        toolbarHeight = 28;
-    }
-
+    chooseUiScale (newScale);
     applyScaleToChildren();
-
+    // The product window keeps the size the user gave it, within the new limits.
     applyStoredSize();
-
-    // Locale-independent: always "1.00", "1.25" or "1.50".
-    GlobalSettings::getShared().setValue ("ui_scale", "scale", juce::String (uiScale, 2));
-
-    if (helpOverlay != nullptr)
-        helpOverlay->setScale (uiScale);
-
-    if (banner != nullptr)
-        banner->setScale (uiScale);
-
-    if (dialog != nullptr)
-    {
-        dialog->setScale (uiScale);
-
-        if (openOverlay != nullptr)
-            openOverlay->setScale (uiScale);
-    }
-
-    repaint();
+    finishUiScaleChange();
 }
 
 void QuellwoodLabsTemplateAudioProcessorEditor::setEditorSize (int width, int height)

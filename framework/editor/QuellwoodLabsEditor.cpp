@@ -367,6 +367,14 @@ void QuellwoodLabsEditor::layOutToolbar()
 //==============================================================================
 void QuellwoodLabsEditor::setUiScale (float newScale)
 {
+    chooseUiScale (newScale);
+    applyScaleToChildren();
+    setSize (scaled ((float) baseWidth, uiScale), scaled ((float) baseHeight, uiScale) + toolbarHeight);
+    finishUiScaleChange();
+}
+
+void QuellwoodLabsEditor::chooseUiScale (float newScale)
+{
     if (newScale == 1.25f)
     {
         toolbarHeight = 35;
@@ -382,11 +390,10 @@ void QuellwoodLabsEditor::setUiScale (float newScale)
         toolbarHeight = 28;
         uiScale = 1.0f;
     }
+}
 
-    applyScaleToChildren();
-
-    setSize (scaled ((float) baseWidth, uiScale), scaled ((float) baseHeight, uiScale) + toolbarHeight);
-
+void QuellwoodLabsEditor::finishUiScaleChange()
+{
     // Locale-independent: always "1.00", "1.25" or "1.50".
     GlobalSettings::getShared().setValue ("ui_scale", "scale", juce::String (uiScale, 2));
 
@@ -407,6 +414,7 @@ void QuellwoodLabsEditor::setUiScale (float newScale)
     repaint();
 }
 
+//==============================================================================
 void QuellwoodLabsEditor::applyScaleToChildren()
 {
     toolbarLookAndFeel.scale = uiScale;

@@ -259,6 +259,14 @@ public:
     static constexpr double openGLStartBoundMs = 3000.0;
 
 protected:
+    /** The first step of every scale change: uiScale becomes exactly 1.25
+        or 1.5 (anything else 1.0), with the toolbar height that goes with it. */
+    void chooseUiScale (float newScale);
+
+    /** The last step of every scale change, once the window has its size:
+        stores "ui_scale" and rescales the help layer, banner and dialog. */
+    void finishUiScaleChange();
+
     QuellwoodLabsAudioProcessor& labsProcessor;
     std::unique_ptr<EditorServices> services;
 
