@@ -7,6 +7,7 @@
 #include "framework/editor/EditorServices.h"
 #include "framework/processor/settings/GlobalSettings.h"
 #include "processor/PluginProcessor.h"
+#include "tests/editor/MusicLikeSignal.h"
 
 #include <gtest/gtest.h>
 
@@ -185,17 +186,9 @@ struct EditorScene
         block.setSize (std::max (2, std::max (processor.getTotalNumInputChannels(), processor.getTotalNumOutputChannels())),
                        blockSize, false, false, true);
 
-        for (int i = 0; i < blockSize; ++i, ++frame)
+        for (int i = 0; i < blockSize; ++i)
         {
-            const double t = frame / sampleRate;
-            const double beat = std::fmod (t, 0.5);
-            const double kick = std::exp (-beat * 18.0) * std::sin (2.0 * M_PI * (50.0 + 80.0 * std::exp (-beat * 30.0)) * beat);
-            const double bass = 0.25 * std::sin (2.0 * M_PI * 110.0 * t) * (0.6 + 0.4 * std::sin (2.0 * M_PI * 0.7 * t));
-            const double pad = 0.06 * (std::sin (2.0 * M_PI * 440.0 * t) + std::sin (2.0 * M_PI * 659.3 * t)
-                                       + 0.5 * std::sin (2.0 * M_PI * 2637.0 * t));
-            noiseState = 0.97 * noiseState + 0.03 * (random.nextDouble() * 2.0 - 1.0);
-            const double hiss = 0.04 * (random.nextDouble() * 2.0 - 1.0) + 0.5 * noiseState;
-            const float v = (float) (0.35 * (0.8 * kick + bass + pad + hiss));
+            const float v = signal.next();
 
             for (int ch = 0; ch < block.getNumChannels(); ++ch)
                 block.setSample (ch, i, v);
@@ -232,9 +225,7 @@ struct EditorScene
     std::unique_ptr<QuellwoodLabsTemplateAudioProcessorEditor> editor;
     juce::AudioBuffer<float> block;
     juce::MidiBuffer midi;
-    juce::Random random { 7 };
-    double noiseState = 0.0;
-    juce::int64 frame = 0;
+    MusicLikeSignal signal { sampleRate };
 };
 
 inline void writePng (const juce::Image& image, const juce::File& file)
