@@ -65,6 +65,9 @@ struct DynamicBandSet
     GainMeter<Channels> gainMeter[5];
     WeightingTable bandMeasureTable; // 10 Hz .. 40 kHz, unweighted
     WeightingGrid bandMeasureGrid;   // the table at the oversampled rate
+    /** The last measures of bands 1-4 and of the wide band at two rates
+        (recallOrMeasureBandResponse). */
+    MeasureMemory<CascadeSnapshot> measureMemory[5];
 
     DynamicBandSet() noexcept;
 
@@ -99,6 +102,11 @@ struct DynamicBandSet
     taken out of the wide band's region, 1 when there is none). */
 template <int Channels>
 double measureBandResponse (const DynamicBandSet<Channels>& set, int band) noexcept;
+
+/** measureBandResponse, taken from the set's measureMemory when the same
+    filtering was measured at this rate before; a new measure is kept there. */
+template <int Channels>
+double recallOrMeasureBandResponse (DynamicBandSet<Channels>& set, int band) noexcept;
 
 /** 1 / measure, the normaliser of a side-chain filter; 1 when the measure is
     zero or not a number. */
