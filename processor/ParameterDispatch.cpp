@@ -392,6 +392,12 @@ void QuellwoodLabsTemplateAudioProcessor::estimateAutoGain() noexcept
         settleAutoGain();
 }
 
+void QuellwoodLabsTemplateAudioProcessor::pendingChangesApplied()
+{
+    applyEditorRequests();
+    settleAutoGain();
+}
+
 void QuellwoodLabsTemplateAudioProcessor::settleAutoGain() noexcept
 {
     // The two variants hold the same sections, states and gains at the same
