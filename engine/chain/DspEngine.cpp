@@ -21,7 +21,7 @@ void EngineVariant<Channels>::prepare (double sampleRate)
     // stands in until a real one arrives.
     if (! (sampleRate >= 1.0) || ! std::isfinite (sampleRate))
         sampleRate = initialSampleRate;
-    settings.sampleRate = sampleRate;
+    storeShared (settings.sampleRate, sampleRate); // the editor's grids follow it
 
     prepareOversampledParts (false);
 
@@ -47,10 +47,10 @@ void EngineVariant<Channels>::prepareOversampledParts (bool keepSameRateCoeffici
     if (quality != 1 && quality != 2)
         oversampler.choose (0, sampleRate);
 
-    settings.oversamplingFactor = oversampler.factor();
+    storeShared (settings.oversamplingFactor, static_cast<decltype (settings.oversamplingFactor)> (oversampler.factor()));
     chainLatency = static_cast<uint32_t> (oversampler.latencySamples());
     chain.chainQuality[0] = chain.chainQuality[1] = quality;
-    chain.ecoFactor = (quality == 0) ? static_cast<double> (settings.oversamplingFactor) : 1.0;
+    storeShared (chain.ecoFactor, (quality == 0) ? static_cast<double> (settings.oversamplingFactor) : 1.0);
     // Every coefficient the chain's prepare sets depends on the oversampled
     // rate alone: a quality change that keeps the factor keeps them too.
     const double chainRate = settings.oversamplingFactor * sampleRate;
