@@ -26,7 +26,7 @@ void DynamicBandSet<Channels>::setBand (int band, uint8_t active, int32_t mode, 
     if (band == wideBandIndex)
     {
         // The wide band's state does not enter any normaliser.
-        state[wideBandIndex] = mode != 0 ? 1 : 0;
+        storeShared (state[wideBandIndex], static_cast<int32_t> (mode != 0 ? 1 : 0));
         return;
     }
 
@@ -46,7 +46,7 @@ void DynamicBandSet<Channels>::setBand (int band, uint8_t active, int32_t mode, 
     if (s == bandDynamicLinked && state[b] != bandDynamicLinked)
         linkedDetector[b].reset();
 
-    state[b] = s;
+    storeShared (state[b], s);
     if (measureWide)
         wideNormaliser = normaliserOf (recallOrMeasureBandResponse (*this, wideBandIndex));
 }

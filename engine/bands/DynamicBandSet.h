@@ -81,8 +81,10 @@ struct DynamicBandSet
     /** Some band is dynamic or the wide band is on. */
     bool anyDynamics() const noexcept
     {
-        return state[0] > bandSticky || state[1] > bandSticky || state[2] > bandSticky
-            || state[3] > bandSticky || state[wideBandIndex] != 0;
+        // Also asked by the editor's data channel beside a running block.
+        return loadShared (state[0]) > bandSticky || loadShared (state[1]) > bandSticky
+            || loadShared (state[2]) > bandSticky || loadShared (state[3]) > bandSticky
+            || loadShared (state[wideBandIndex]) != 0;
     }
 
     /** Detectors, meters, side-chain weighting and the measuring grid for the
