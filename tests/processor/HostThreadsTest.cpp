@@ -108,6 +108,16 @@ TEST (HostThreads, TheAudioThreadNeverWaitsWhileOtherThreadsSaveRestoreAndAutoma
     states.push_back (stateOf ("2.0.2", 17.0, -15.0, qualityLegacy));
     const int numFactory = p.getManager().numFactoryPresets;
 
+    // Audio is already running when the other threads start, as in a host
+    // playing back: until a first block has come, another thread may apply
+    // changes itself, and the audio thread would find the lock taken.
+    {
+        auto first = noise (2, blockSize, 0.3f, 2);
+        juce::MidiBuffer midi;
+        const juce::ScopedLock sl (p.getCallbackLock());
+        p.processBlock (first, midi);
+    }
+
     std::atomic<bool> running { true };
     std::atomic<int> blocks { 0 }, waits { 0 }, badBlocks { 0 };
 
