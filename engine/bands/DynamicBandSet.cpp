@@ -54,10 +54,12 @@ void DynamicBandSet<Channels>::setBand (int band, uint8_t active, int32_t mode, 
 template <int Channels>
 void DynamicBandSet<Channels>::prepare (double oversampledRate) noexcept
 {
-    for (auto& d : ownDetector)
-        d.prepare (oversampledRate);
+    // Every detector runs at the one rate: designed once, copied to the rest.
+    ownDetector[0].prepare (oversampledRate);
+    for (int b = 1; b <= wideBandIndex; ++b)
+        ownDetector[b].prepareLike (ownDetector[0]);
     for (auto& d : linkedDetector)
-        d.prepare (oversampledRate);
+        d.prepareLike (ownDetector[0]);
     weighting.prepare (oversampledRate);
     for (auto& m : levelMeter)
         m.prepare (oversampledRate);
