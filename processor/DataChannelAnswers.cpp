@@ -1,8 +1,11 @@
 // The product's answers on the editor's data channel: the data ids 0-18 and
-// the commands 0-7. Both run under the channel's lock, which is the callback
-// lock, so no block is processed meanwhile; the host may still change a
-// parameter from another thread, which is why the curves are evaluated from
-// the engine's snapshots (see engine/analysis/ResponseEvaluation.h).
+// the commands 0-7. Both run under the channel's own lock on the editor's
+// threads while blocks go on: the audio thread must never wait for a window.
+// So answers only read what the engine publishes for other threads (values
+// loaded whole, the curves evaluated from snapshots, see
+// engine/analysis/ResponseEvaluation.h, the spectra copied under the
+// analyser's lock), the response grids belong to this side alone, and a
+// command that changes what a block does is handed to the next sweep.
 #include "processor/PluginProcessor.h"
 
 #include "engine/analysis/AutoGain.h"
@@ -122,7 +125,7 @@ juce::var soloSpectrum (Variant& variant)
     {
         // The display grid holds one point per analyser band; whichever is
         // shorter bounds the sum.
-        const auto& grid = variant.displayPointGrid;
+        const auto& grid = variant.displayPoints();
         const int n = juce::jmin (grid.size(), numSpectrumBands);
         const double unity[numMeters] = { 1.0, 1.0, 1.0, 1.0, 1.0 };
         std::vector<vell::Complex> response ((size_t) n);
@@ -180,7 +183,7 @@ juce::var QuellwoodLabsTemplateAudioProcessor::getData (int id)
         case dataSideChainAvailable: return isSideChainAvailable();
         case dataOneChannelLayout:   return isOneChannelLayout();
         case dataHostBypassed:       return isHostBypassed();
-        case dataSoloRequested:      return engine.soloRequested != 0;
+        case dataSoloRequested:      return soloRequested.load();
         case dataAnalyserMode:       return getAnalyserMode();
 
         case dataDynamicsActive:
@@ -266,19 +269,14 @@ void QuellwoodLabsTemplateAudioProcessor::handleCommand (int id, const juce::var
     switch (id)
     {
         case commandResetAnalyser:
-            withVariantInUse (engine, [] (auto& v) { v.analyser.reset(); });
+            analyserResetRequested = true;
+            trySweepPendingChanges();
             break;
 
         case commandAnalyserCapture:
-        {
-            const bool capture = static_cast<bool> (value);
-            withVariantInUse (engine, [capture] (auto& v)
-            {
-                vell::storeShared (v.settings.analyserCapture, (uint8_t) (capture ? 1 : 0));
-                v.analyser.setCapture (capture);
-            });
+            analyserCaptureRequest = static_cast<bool> (value) ? 1 : 0;
+            trySweepPendingChanges();
             break;
-        }
 
         case commandRefreshCurve1:
         case commandRefreshCurve2:
@@ -309,11 +307,34 @@ void QuellwoodLabsTemplateAudioProcessor::handleCommand (int id, const juce::var
         }
 
         case commandBandSolo:
-            engine.soloRequested = static_cast<bool> (value) ? 1 : 0;
-            updateBandSolo();
+            soloRequested = static_cast<bool> (value);
+            trySweepPendingChanges();
             break;
 
         default:
             break;
+    }
+}
+
+void QuellwoodLabsTemplateAudioProcessor::applyEditorRequests() noexcept
+{
+    if (analyserResetRequested.exchange (false))
+        withVariantInUse (engine, [] (auto& v) { v.analyser.reset(); });
+
+    const int capture = analyserCaptureRequest.exchange (noRequest);
+    if (capture != noRequest)
+    {
+        withVariantInUse (engine, [capture] (auto& v)
+        {
+            vell::storeShared (v.settings.analyserCapture, (uint8_t) capture);
+            v.analyser.setCapture (capture != 0);
+        });
+    }
+
+    const uint8_t solo = soloRequested.load() ? 1 : 0;
+    if (solo != engine.soloRequested)
+    {
+        engine.soloRequested = solo;
+        updateBandSolo();
     }
 }

@@ -43,7 +43,7 @@ void writeBandDynamics (vell::EngineVariant<Channels>& variant, const BandRecord
     // the auto gain, once after all the designs of a sweep.
     auto& set = variant.chain.dynamicBands;
     vell::setBandSection (variant.chain, band, record.sections.staticSection, false, measuredNormaliser);
-    set.threshold[band] = record.threshold;
+    vell::storeShared (set.threshold[band], record.threshold);
     set.inverseThreshold[band] = record.inverseThreshold;
 }
 } // namespace
@@ -133,7 +133,7 @@ void QuellwoodLabsTemplateAudioProcessor::parameterChanged (int index)
             forEachVariant (engine, [delta] (auto& v, int)
             {
                 v.settings.delta = delta ? 1 : 0;
-                v.chain.delta = delta ? 1 : 0;
+                vell::storeShared (v.chain.delta, (uint8_t) (delta ? 1 : 0));
             });
             break;
         }
@@ -245,8 +245,8 @@ void QuellwoodLabsTemplateAudioProcessor::applyWideBand() noexcept
     forEachVariant (engine, [gain, threshold] (auto& v, int)
     {
         auto& set = v.chain.dynamicBands;
-        v.chain.gainTarget[vell::wideBandIndex] = gain;
-        set.threshold[vell::wideBandIndex] = threshold;
+        vell::storeShared (v.chain.gainTarget[vell::wideBandIndex], gain);
+        vell::storeShared (set.threshold[vell::wideBandIndex], threshold);
         set.inverseThreshold[vell::wideBandIndex] = threshold > 0.0 ? 1.0 / threshold : 0.0;
         raiseCurveFlags (v, true, true, true);
     });
@@ -259,7 +259,7 @@ void QuellwoodLabsTemplateAudioProcessor::applyOutputLevels() noexcept
     const double dry = juce::jlimit (0.0, 1.0, take (paramDryMix).getProcessingValue() / 100.0);
     forEachVariant (engine, [gain, dry] (auto& v, int)
     {
-        v.settings.outputGain = gain;
+        vell::storeShared (v.settings.outputGain, gain);
         v.chain.dryMix = dry;
         raiseCurveFlags (v, false, true, false);
     });
@@ -271,7 +271,7 @@ void QuellwoodLabsTemplateAudioProcessor::applyAutoGainSwitch() noexcept
     const bool turnsOn = on && engine.stereoEngine.chain.autoGainEnabled == 0;
     forEachVariant (engine, [on] (auto& v, int)
     {
-        v.chain.autoGainEnabled = on ? 1 : 0;
+        vell::storeShared (v.chain.autoGainEnabled, (uint8_t) (on ? 1 : 0));
         raiseCurveFlags (v, false, true, false);
     });
     // Estimates are kept up to date only while auto gain is on.
@@ -288,8 +288,8 @@ void QuellwoodLabsTemplateAudioProcessor::applyBandSelection() noexcept
         forEachVariant (engine, [b, selected] (auto& v, int)
         {
             v.chain.selected[b] = selected;
-            v.chain.bandFilters.selected[b] = selected;
-            v.chain.thresholdFilters.selected[b] = selected;
+            vell::storeShared (v.chain.bandFilters.selected[b], selected);
+            vell::storeShared (v.chain.thresholdFilters.selected[b], selected);
         });
     }
     updateBandSolo();
@@ -305,9 +305,10 @@ void QuellwoodLabsTemplateAudioProcessor::updateBandSolo()
     forEachVariant (engine, [active] (auto& v, int)
     {
         v.settings.solo = active;
-        v.chain.solo[0] = v.chain.solo[1] = active;
-        v.chain.bandFilters.solo = active;
-        v.chain.thresholdFilters.solo = active;
+        vell::storeShared (v.chain.solo[0], active);
+        vell::storeShared (v.chain.solo[1], active);
+        vell::storeShared (v.chain.bandFilters.solo, active);
+        vell::storeShared (v.chain.thresholdFilters.solo, active);
         raiseCurveFlags (v, true, true, false);
     });
 
@@ -390,6 +391,12 @@ void QuellwoodLabsTemplateAudioProcessor::estimateAutoGain() noexcept
     autoGainDue = true;
     if (! isSweeping())
         settleAutoGain();
+}
+
+void QuellwoodLabsTemplateAudioProcessor::pendingChangesApplied()
+{
+    applyEditorRequests();
+    settleAutoGain();
 }
 
 void QuellwoodLabsTemplateAudioProcessor::settleAutoGain() noexcept

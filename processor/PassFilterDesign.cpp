@@ -33,6 +33,25 @@ int clampSlope (int slope) noexcept { return slope < passSlope6 ? passSlope6 : (
 // Second-order sections of a cascade: slope / 12 (1, 2 or 6).
 int cascadeSections (int slope) noexcept { return vell::slopeTable[clampSlope (slope)] / 12; }
 
+// The analogue prototypes of the cascades depend on the slope alone: made
+// once when the library loads, not with every design on the audio thread.
+struct Prototypes
+{
+    vell::AnalogSectionList lowPass[vell::maxCascadeSections + 1];
+    vell::AnalogSectionList highPass[vell::maxCascadeSections + 1];
+};
+
+const Prototypes prototypes = []
+{
+    Prototypes p;
+    for (int n = 1; n <= vell::maxCascadeSections; ++n)
+    {
+        p.lowPass[n] = vell::makeChebyshevSections (n);
+        p.highPass[n] = vell::makeHighpassSections (n);
+    }
+    return p;
+}();
+
 template <int Channels>
 void clearFirstOrderState (vell::FirstOrderSection<Channels>& s) noexcept
 {
@@ -174,7 +193,7 @@ void designHighPass (vell::HighPassFilter<Section>& filter, bool active, int slo
 
     if (previous != vell::passFilterCascade)
         filter.sections.clearStates();
-    vell::setCascadeSections (filter.sections, vell::makeHighpassSections (cascadeSections (slope)), fn);
+    vell::setCascadeSections (filter.sections, prototypes.highPass[cascadeSections (slope)], fn);
     filter.kind.store (vell::passFilterCascade, std::memory_order_release);
 }
 
@@ -215,7 +234,7 @@ void designLowPass (vell::LowPassFilter<Section>& filter, bool active, int slope
     const int n = cascadeSections (s);
     if (fl < 0.5)
     {
-        vell::setCascadeSections (filter.sections, vell::makeChebyshevSections (n), fl);
+        vell::setCascadeSections (filter.sections, prototypes.lowPass[n], fl);
     }
     else
     {

@@ -45,9 +45,8 @@ public:
     /** Whether the window is open, as the audio thread may ask: set once
         createEditor has built it, cleared first thing when it goes.
         getActiveEditor() takes the editor lock, which the message thread
-        holds while it builds the window, and the window asks the processor
-        for data under the callback lock the audio thread holds: asking it
-        on the audio thread deadlocks against an opening window. */
+        holds while it builds the window: the audio thread must not wait
+        for a window being opened. */
     std::atomic<bool> editorOpen { false };
 
     //==============================================================================
@@ -55,7 +54,10 @@ public:
         indices do nothing. */
     void parameterChanged (int index) override;
 
-    // The editor's data channel (DataChannelAnswers.cpp).
+    // The editor's data channel (DataChannelAnswers.cpp). Answers run on the
+    // editor's threads beside a running block: they read what the engine
+    // publishes for other threads, and commands that change the signal path
+    // are left for the next sweep (applyEditorRequests).
     juce::var getData (int id) override;
     void handleCommand (int id, const juce::var& value) override;
 
@@ -129,7 +131,17 @@ private:
         estimate is the dearest step of each design); outside one, at once. */
     void estimateAutoGain() noexcept;
     void settleAutoGain() noexcept;
-    void pendingChangesApplied() override { settleAutoGain(); }
+    void pendingChangesApplied() override;
+
+    /** The editor's commands that act on the signal path (analyser reset and
+        capture, band solo), applied by the sweep: on the audio thread while
+        audio runs, else by whoever gets the callback lock. */
+    void applyEditorRequests() noexcept;
+
+    std::atomic<bool> analyserResetRequested { false };
+    std::atomic<int> analyserCaptureRequest { noRequest }; // noRequest, 0 or 1
+    std::atomic<bool> soloRequested { false };              // the editor's latest request
+    static constexpr int noRequest = -1;
 
     bool autoGainDue = false;
     bool wideNormaliserDue = false; // likewise the wide band's side-chain normaliser

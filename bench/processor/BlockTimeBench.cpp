@@ -180,6 +180,14 @@ void OrdinaryBlock (benchmark::State& state)
     reportCpu (state, cpu);
 }
 
+double medianOf (std::vector<double>& v)
+{
+    if (v.empty())
+        return 0.0;
+    std::sort (v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
 void QualityChangeBlock (benchmark::State& state)
 {
     auto p = makeProcessor();
@@ -193,8 +201,16 @@ void QualityChangeBlock (benchmark::State& state)
     // counters with "_factor" are the processor times of the blocks that
     // change the factor (every band and filter designed again), "_same" of
     // those that keep it.
+    //
+    // A change block is held against an ordinary block of the quality it
+    // changes to (Eco runs half the oversampled frames of Precise): the
+    // last of the ordinary blocks after each change gives those, and
+    // ratio_factor is the larger of the two directions' median change block
+    // over the median ordinary block of its quality. That is the figure to
+    // keep at 2 or below.
     const int qualities[] = { qualityEco, qualityPrecise, qualityLegacy, qualityPrecise };
     std::vector<double> times, cpu, factorChanges, sameFactor;
+    std::vector<double> toEco, toPrecise, ordinaryEco, ordinaryPrecise;
     int n = 0;
     for (auto _ : state)
     {
@@ -208,9 +224,16 @@ void QualityChangeBlock (benchmark::State& state)
             times.push_back (runner.run());
             const double t = runner.lastCpuTime();
             cpu.push_back (t);
-            ((from == qualityEco) != (to == qualityEco) ? factorChanges : sameFactor).push_back (t);
+            const bool factorChange = (from == qualityEco) != (to == qualityEco);
+            (factorChange ? factorChanges : sameFactor).push_back (t);
+            if (factorChange)
+                (to == qualityEco ? toEco : toPrecise).push_back (t);
             for (int k = 0; k < 4; ++k)
                 runner.run();
+            if (to == qualityEco)
+                ordinaryEco.push_back (runner.lastCpuTime());
+            else if (to == qualityPrecise)
+                ordinaryPrecise.push_back (runner.lastCpuTime());
         }
     }
 
@@ -223,12 +246,19 @@ void QualityChangeBlock (benchmark::State& state)
             sum += t;
         return v.empty() ? 0.0 : sum / (double) v.size();
     };
-    std::sort (factorChanges.begin(), factorChanges.end());
-    std::sort (sameFactor.begin(), sameFactor.end());
     state.counters["mean_us_factor"] = meanOf (factorChanges);
-    state.counters["median_us_factor"] = factorChanges.empty() ? 0.0 : factorChanges[factorChanges.size() / 2];
+    state.counters["median_us_factor"] = medianOf (factorChanges);
     state.counters["mean_us_same"] = meanOf (sameFactor);
-    state.counters["median_us_same"] = sameFactor.empty() ? 0.0 : sameFactor[sameFactor.size() / 2];
+    state.counters["median_us_same"] = medianOf (sameFactor);
+
+    const double ecoBlock = medianOf (ordinaryEco), preciseBlock = medianOf (ordinaryPrecise);
+    const double intoEco = medianOf (toEco), intoPrecise = medianOf (toPrecise);
+    state.counters["ordinary_us_eco"] = ecoBlock;
+    state.counters["ordinary_us_precise"] = preciseBlock;
+    state.counters["median_us_factor_to_eco"] = intoEco;
+    state.counters["median_us_factor_to_precise"] = intoPrecise;
+    if (ecoBlock > 0.0 && preciseBlock > 0.0)
+        state.counters["ratio_factor"] = std::max (intoEco / ecoBlock, intoPrecise / preciseBlock);
 }
 
 void UnderRestoreAndAutomation (benchmark::State& state)

@@ -32,4 +32,10 @@ inline double autoGainTarget (const Chain& chain) noexcept
 void estimateAutoGain (ProcessingChain<1>& chain) noexcept;
 void estimateAutoGain (ProcessingChain<2>& chain) noexcept;
 
+/** The estimate measured afresh on autoGainGrid, whether or not auto gain is
+    on: what estimateAutoGain sets, which takes it from the chain's
+    autoGainMemory when the same response was measured at this rate before. */
+double measureAutoGain (const ProcessingChain<1>& chain) noexcept;
+double measureAutoGain (const ProcessingChain<2>& chain) noexcept;
+
 } // namespace vell

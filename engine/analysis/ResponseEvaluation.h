@@ -22,6 +22,7 @@
 // curve's change flag after writing the coefficients, so the editor fetches
 // the curve again from the finished coefficients on its next tick.
 
+#include "engine/analysis/MeasureMemory.h"
 #include "engine/bands/CutStability.h"
 #include "engine/filters/FilterBank.h"
 #include "engine/support/SharedValue.h"
@@ -299,25 +300,53 @@ void evaluateBandSet (const BandFilterBank<Section>& bank, const Complex* points
     evaluateSnapshot (snapshotBandSet (bank, gains, selectedOnly), points, count, out);
 }
 
+/** A variant's bands with their joint cut limited, its high-pass and its
+    low-pass. The high-pass runs at the host rate in Eco, while the grid is
+    built for the oversampled rate: it is evaluated at the points scaled by
+    eco (the oversampling factor in Eco, else 1). */
+struct ChainSnapshot
+{
+    BandSetSnapshot bands;
+    CascadeSnapshot highPass, lowPass;
+    double eco = 1.0;
+
+    Complex at (Complex w) const noexcept
+    {
+        return bands.at (w) * highPass.at (eco == 1.0 ? w : scalePhase (w, eco)) * lowPass.at (w);
+    }
+};
+
 /** A variant's bands at the given gains, their joint cut limited as band
-    processing limits it, times its high-pass and low-pass.
-    The high-pass runs at the host rate in Eco, while the grid is built for
-    the oversampled rate: it is evaluated at the points scaled by ecoFactor. */
+    processing limits it, with its high-pass and low-pass. */
+template <typename Chain>
+ChainSnapshot snapshotChain (const Chain& chain, const double* gains) noexcept
+{
+    ChainSnapshot s;
+    s.bands = snapshotBandSet (chain.bandFilters, gains, false);
+    if (! s.bands.soloSum)
+        limitJointCut (s.bands);
+    s.highPass = snapshotPassFilter (chain.highPass);
+    s.lowPass = snapshotPassFilter (chain.lowPass);
+    s.eco = loadShared (chain.ecoFactor);
+    return s;
+}
+
+/** The chain of snapshotChain at every point. */
 template <typename Chain>
 void evaluateChainResponse (const Chain& chain, const double* gains, const Complex* points, int count,
                             Complex* out) noexcept
 {
-    auto bands = snapshotBandSet (chain.bandFilters, gains, false);
-    if (! bands.soloSum)
-        limitJointCut (bands);
-    const auto highPass = snapshotPassFilter (chain.highPass);
-    const auto lowPass = snapshotPassFilter (chain.lowPass);
-    const double eco = loadShared (chain.ecoFactor);
-    for (int k = 0; k < count; ++k)
-    {
-        const Complex w = points[k];
-        out[k] = bands.at (w) * highPass.at (eco == 1.0 ? w : scalePhase (w, eco)) * lowPass.at (w);
-    }
+    evaluateSnapshot (snapshotChain (chain, gains), points, count, out);
+}
+
+/** The chain at its target gains (gainTarget): what evaluateEqResponse evaluates. */
+template <typename Chain>
+ChainSnapshot snapshotEqResponse (const Chain& chain) noexcept
+{
+    double gains[numEqBands + 1];
+    for (int b = 0; b <= numEqBands; ++b)
+        gains[b] = loadShared (chain.gainTarget[b]);
+    return snapshotChain (chain, gains);
 }
 
 /** The static response of a variant: its bands at their target gains, the
@@ -325,10 +354,44 @@ void evaluateChainResponse (const Chain& chain, const double* gains, const Compl
 template <typename Chain>
 void evaluateEqResponse (const Chain& chain, const Complex* points, int count, Complex* out) noexcept
 {
-    double gains[numEqBands + 1];
-    for (int b = 0; b <= numEqBands; ++b)
-        gains[b] = loadShared (chain.gainTarget[b]);
-    evaluateChainResponse (chain, gains, points, count, out);
+    evaluateSnapshot (snapshotEqResponse (chain), points, count, out);
+}
+
+//==============================================================================
+// Snapshots that a measure would evaluate alike (MeasureMemory).
+
+inline bool sameInputs (const SectionSnapshot& a, const SectionSnapshot& b) noexcept
+{
+    return identicalBits (a.b0, b.b0) && identicalBits (a.b1, b.b1) && identicalBits (a.b2, b.b2)
+        && identicalBits (a.a1, b.a1) && identicalBits (a.a2, b.a2);
+}
+
+inline bool sameInputs (const CascadeSnapshot& a, const CascadeSnapshot& b) noexcept
+{
+    if (a.count != b.count)
+        return false;
+    for (int i = 0; i < a.count; ++i)
+        if (! sameInputs (a.sections[i], b.sections[i]))
+            return false;
+    return true;
+}
+
+inline bool sameInputs (const BandSetSnapshot& a, const BandSetSnapshot& b) noexcept
+{
+    if (a.soloSum != b.soloSum || ! identicalBits (a.wide, b.wide))
+        return false;
+    for (int k = 0; k < numEqBands; ++k)
+        if (a.boost[k] != b.boost[k] || a.cut[k] != b.cut[k] || a.summed[k] != b.summed[k]
+            || ! identicalBits (a.weight[k], b.weight[k]) || ! identicalBits (a.feedback[k], b.feedback[k])
+            || ! sameInputs (a.bands[k], b.bands[k]))
+            return false;
+    return true;
+}
+
+inline bool sameInputs (const ChainSnapshot& a, const ChainSnapshot& b) noexcept
+{
+    return identicalBits (a.eco, b.eco) && sameInputs (a.bands, b.bands) && sameInputs (a.highPass, b.highPass)
+        && sameInputs (a.lowPass, b.lowPass);
 }
 
 /** |h|², +∞ when either part is infinite (even if the other is not a number). */

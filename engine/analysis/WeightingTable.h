@@ -44,6 +44,9 @@ struct WeightingGrid
         copy instead of a sine and a cosine per point. */
     void build (const WeightingTable& table, double rate) noexcept;
 
+    /** The rate the points were built for (0 before the first build). */
+    double rate() const noexcept { return builtRate; }
+
 private:
     const WeightingTable* builtFrom = nullptr;
     double builtRate = 0.0;

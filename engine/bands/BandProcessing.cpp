@@ -418,7 +418,7 @@ void setBandSection (ProcessingChain<Channels>& chain, int band, const Biquad& d
     copyCoefficients (set.sideChainFilter[band], d);
     makeComplementSection (set.complementFilter[band], set.sideChainFilter[band]);
     set.bandNormaliser[band] = measuredNormaliser != nullptr ? *measuredNormaliser
-                                                             : normaliserOf (measureBandResponse (set, band));
+                                                             : normaliserOf (recallOrMeasureBandResponse (set, band));
     if (measureWide)
         measureWideNormaliser (chain);
 }
@@ -427,7 +427,7 @@ template <int Channels>
 void measureWideNormaliser (ProcessingChain<Channels>& chain) noexcept
 {
     auto& set = chain.dynamicBands;
-    set.wideNormaliser = normaliserOf (measureBandResponse (set, wideBandIndex));
+    set.wideNormaliser = normaliserOf (recallOrMeasureBandResponse (set, wideBandIndex));
 }
 
 template <int Channels>

@@ -21,7 +21,7 @@ void setVariantBandDynamics (EngineVariant<Channels>& variant, int band, bool ac
         // its section held when it was switched off.
         if (! chain.bandFilters.bandActive[band] && active)
             clearState (chain.bandFilters.sectionsA[band]);
-        chain.bandFilters.bandActive[band] = active ? 1 : 0;
+        storeShared (chain.bandFilters.bandActive[band], static_cast<uint8_t> (active ? 1 : 0));
     }
 
     const bool hadDynamics = set.anyDynamics();
@@ -30,7 +30,7 @@ void setVariantBandDynamics (EngineVariant<Channels>& variant, int band, bool ac
     // The threshold line draws the bands whose dynamics stand apart from the
     // wide band's (Sticky or dynamic); a static band rides on the wide band.
     if (band < numEqBands)
-        chain.thresholdFilters.bandActive[band] = set.state[band] >= bandSticky ? 1 : 0;
+        storeShared (chain.thresholdFilters.bandActive[band], static_cast<uint8_t> (set.state[band] >= bandSticky ? 1 : 0));
     if (hadDynamics && ! set.anyDynamics())
         set.restMeters();
 

@@ -26,7 +26,7 @@ void DynamicBandSet<Channels>::setBand (int band, uint8_t active, int32_t mode, 
     if (band == wideBandIndex)
     {
         // The wide band's state does not enter any normaliser.
-        state[wideBandIndex] = mode != 0 ? 1 : 0;
+        storeShared (state[wideBandIndex], static_cast<int32_t> (mode != 0 ? 1 : 0));
         return;
     }
 
@@ -46,18 +46,20 @@ void DynamicBandSet<Channels>::setBand (int band, uint8_t active, int32_t mode, 
     if (s == bandDynamicLinked && state[b] != bandDynamicLinked)
         linkedDetector[b].reset();
 
-    state[b] = s;
+    storeShared (state[b], s);
     if (measureWide)
-        wideNormaliser = normaliserOf (measureBandResponse (*this, wideBandIndex));
+        wideNormaliser = normaliserOf (recallOrMeasureBandResponse (*this, wideBandIndex));
 }
 
 template <int Channels>
 void DynamicBandSet<Channels>::prepare (double oversampledRate) noexcept
 {
-    for (auto& d : ownDetector)
-        d.prepare (oversampledRate);
+    // Every detector runs at the one rate: designed once, copied to the rest.
+    ownDetector[0].prepare (oversampledRate);
+    for (int b = 1; b <= wideBandIndex; ++b)
+        ownDetector[b].prepareLike (ownDetector[0]);
     for (auto& d : linkedDetector)
-        d.prepare (oversampledRate);
+        d.prepareLike (ownDetector[0]);
     weighting.prepare (oversampledRate);
     for (auto& m : levelMeter)
         m.prepare (oversampledRate);
@@ -90,11 +92,13 @@ void DynamicBandSet<Channels>::restMeters() noexcept
         m.reset();
 }
 
-template <int Channels>
-double measureBandResponse (const DynamicBandSet<Channels>& set, int band) noexcept
+namespace
 {
-    // Band b's side-chain filter, or what the wide band's side-chain keeps:
-    // the complements of every band that takes its region out of it.
+/** Band b's side-chain filter, or what the wide band's side-chain keeps:
+    the complements of every band that takes its region out of it. */
+template <int Channels>
+CascadeSnapshot bandFiltering (const DynamicBandSet<Channels>& set, int band) noexcept
+{
     CascadeSnapshot filtering;
     if (band >= 0 && band < numEqBands)
         filtering.append (snapshot (set.sideChainFilter[band]));
@@ -102,16 +106,44 @@ double measureBandResponse (const DynamicBandSet<Channels>& set, int band) noexc
         for (int b = 0; b < numEqBands; ++b)
             if (set.state[b] >= bandSticky)
                 filtering.append (snapshot (set.complementFilter[b]));
+    return filtering;
+}
 
+template <int Channels>
+double measureFiltering (const DynamicBandSet<Channels>& set, const CascadeSnapshot& filtering) noexcept
+{
     double magnitudes[weightingPointCount];
     for (int i = 0; i < weightingPointCount; ++i)
         magnitudes[i] = std::abs (filtering.at (set.bandMeasureGrid.points[i]));
     return weightedRmsMagnitude (set.bandMeasureTable, magnitudes);
+}
+} // namespace
+
+template <int Channels>
+double measureBandResponse (const DynamicBandSet<Channels>& set, int band) noexcept
+{
+    return measureFiltering (set, bandFiltering (set, band));
+}
+
+template <int Channels>
+double recallOrMeasureBandResponse (DynamicBandSet<Channels>& set, int band) noexcept
+{
+    const CascadeSnapshot filtering = bandFiltering (set, band);
+    auto& memory = set.measureMemory[band >= 0 && band < numEqBands ? band : wideBandIndex];
+    const double rate = set.bandMeasureGrid.rate();
+    if (const double* kept = memory.find (rate, filtering))
+        return *kept;
+
+    const double measure = measureFiltering (set, filtering);
+    memory.keep (rate, filtering, measure);
+    return measure;
 }
 
 template struct DynamicBandSet<1>;
 template struct DynamicBandSet<2>;
 template double measureBandResponse (const DynamicBandSet<1>&, int) noexcept;
 template double measureBandResponse (const DynamicBandSet<2>&, int) noexcept;
+template double recallOrMeasureBandResponse (DynamicBandSet<1>&, int) noexcept;
+template double recallOrMeasureBandResponse (DynamicBandSet<2>&, int) noexcept;
 
 } // namespace vell

@@ -65,6 +65,9 @@ struct DynamicBandSet
     GainMeter<Channels> gainMeter[5];
     WeightingTable bandMeasureTable; // 10 Hz .. 40 kHz, unweighted
     WeightingGrid bandMeasureGrid;   // the table at the oversampled rate
+    /** The last measures of bands 1-4 and of the wide band at two rates
+        (recallOrMeasureBandResponse). */
+    MeasureMemory<CascadeSnapshot> measureMemory[5];
 
     DynamicBandSet() noexcept;
 
@@ -78,8 +81,10 @@ struct DynamicBandSet
     /** Some band is dynamic or the wide band is on. */
     bool anyDynamics() const noexcept
     {
-        return state[0] > bandSticky || state[1] > bandSticky || state[2] > bandSticky
-            || state[3] > bandSticky || state[wideBandIndex] != 0;
+        // Also asked by the editor's data channel beside a running block.
+        return loadShared (state[0]) > bandSticky || loadShared (state[1]) > bandSticky
+            || loadShared (state[2]) > bandSticky || loadShared (state[3]) > bandSticky
+            || loadShared (state[wideBandIndex]) != 0;
     }
 
     /** Detectors, meters, side-chain weighting and the measuring grid for the
@@ -99,6 +104,11 @@ struct DynamicBandSet
     taken out of the wide band's region, 1 when there is none). */
 template <int Channels>
 double measureBandResponse (const DynamicBandSet<Channels>& set, int band) noexcept;
+
+/** measureBandResponse, taken from the set's measureMemory when the same
+    filtering was measured at this rate before; a new measure is kept there. */
+template <int Channels>
+double recallOrMeasureBandResponse (DynamicBandSet<Channels>& set, int band) noexcept;
 
 /** 1 / measure, the normaliser of a side-chain filter; 1 when the measure is
     zero or not a number. */

@@ -21,18 +21,7 @@ void EngineVariant<Channels>::prepare (double sampleRate)
     // stands in until a real one arrives.
     if (! (sampleRate >= 1.0) || ! std::isfinite (sampleRate))
         sampleRate = initialSampleRate;
-    settings.sampleRate = sampleRate;
-
-    // Both display grids a quality may need at this rate: the one of the
-    // other quality is kept aside for a quality change.
-    const auto& displayFrequencies = analyser.getDisplayFrequencies();
-    const int numDisplayPoints = static_cast<int> (displayFrequencies.size());
-    const int32_t quality = settings.quality;
-    const bool eco = quality != 1 && quality != 2;
-    const double otherRate = chooseOversamplingFactor (eco ? 2 : 0, sampleRate) * sampleRate;
-    setFrequencyGrid (spareDisplayPointGrid, displayFrequencies.data(), numDisplayPoints, otherRate);
-    spareDisplayPointGridRate = otherRate;
-    displayPointGridRate = 0.0; // built below for this quality
+    storeShared (settings.sampleRate, sampleRate); // the editor's grids follow it
 
     prepareOversampledParts (false);
 
@@ -58,10 +47,10 @@ void EngineVariant<Channels>::prepareOversampledParts (bool keepSameRateCoeffici
     if (quality != 1 && quality != 2)
         oversampler.choose (0, sampleRate);
 
-    settings.oversamplingFactor = oversampler.factor();
+    storeShared (settings.oversamplingFactor, static_cast<decltype (settings.oversamplingFactor)> (oversampler.factor()));
     chainLatency = static_cast<uint32_t> (oversampler.latencySamples());
     chain.chainQuality[0] = chain.chainQuality[1] = quality;
-    chain.ecoFactor = (quality == 0) ? static_cast<double> (settings.oversamplingFactor) : 1.0;
+    storeShared (chain.ecoFactor, (quality == 0) ? static_cast<double> (settings.oversamplingFactor) : 1.0);
     // Every coefficient the chain's prepare sets depends on the oversampled
     // rate alone: a quality change that keeps the factor keeps them too.
     const double chainRate = settings.oversamplingFactor * sampleRate;
@@ -73,27 +62,21 @@ void EngineVariant<Channels>::prepareOversampledParts (bool keepSameRateCoeffici
     dryDelay.reserve (reportedOversamplerLatency);
     dryDelay.setLength (chainLatency);
 
-    // The solo filter curve added to the analyser's spectrum is evaluated at
-    // the rate the bands run at; a grid already built for it is taken as is.
-    const double displayRate = oversampledRate();
-    if (displayRate != displayPointGridRate)
-    {
-        if (displayRate == spareDisplayPointGridRate)
-        {
-            std::swap (displayPointGrid, spareDisplayPointGrid);
-            std::swap (displayPointGridRate, spareDisplayPointGridRate);
-        }
-        else
-        {
-            const auto& displayFrequencies = analyser.getDisplayFrequencies();
-            setFrequencyGrid (displayPointGrid, displayFrequencies.data(), static_cast<int> (displayFrequencies.size()),
-                              displayRate);
-            displayPointGridRate = displayRate;
-        }
-    }
-
     for (auto& g : grids)
         g.curveChanged = g.thresholdCurveChanged = 1;
+}
+
+template <int Channels>
+const FrequencyGrid& EngineVariant<Channels>::displayPoints()
+{
+    const double rate = oversampledRate();
+    if (rate != displayPointGridRate)
+    {
+        const auto& frequencies = analyser.getDisplayFrequencies();
+        setFrequencyGrid (displayPointGrid, frequencies.data(), static_cast<int> (frequencies.size()), rate);
+        displayPointGridRate = rate;
+    }
+    return displayPointGrid;
 }
 
 template <int Channels>

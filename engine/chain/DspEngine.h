@@ -37,12 +37,6 @@ public:
     OversamplingStages<Channels> oversampler;
     uint32_t chainLatency = 0;               // Lchain of the factor in use, host-rate samples
     uint32_t reportedOversamplerLatency = 0; // Lchain of the "Precise" factor at this rate
-    FrequencyGrid displayPointGrid;          // the analyser's display frequencies, oversampled rate
-    // The display grid of the other quality's oversampled rate, built with
-    // the host rate's prepare: a change of quality swaps the two instead of
-    // working out hundreds of points on the audio thread.
-    FrequencyGrid spareDisplayPointGrid;
-    double displayPointGridRate = 0.0, spareDisplayPointGridRate = 0.0;
 
     /** The rate the engine starts at, also used for a rate that is not a
         finite number of at least 1 Hz. */
@@ -85,6 +79,13 @@ public:
         DspEngine::evaluateThresholdCurve). */
     void evaluateThresholdCurve (std::vector<double>& out);
 
+    /** The analyser's display frequencies as points at the rate the bands run
+        at, for the solo response added to the spectrum. Like the response
+        grids it belongs to the editor's side and is rebuilt there when the
+        rate changed, so that a Quality change on the audio thread never
+        works on it. */
+    const FrequencyGrid& displayPoints();
+
     /** Output stage: saturator (quality 1), output gain and bypass crossfade. */
     void processOutput (const Chunk& dry, Chunk& processed, bool hostBypass) noexcept
     {
@@ -104,6 +105,9 @@ private:
     /** Multiplies each static gain (bands 1-4, wide band) by its section's
         current gain change as its meter shows it. */
     void applyGainChanges (double* gains) const noexcept;
+
+    FrequencyGrid displayPointGrid;
+    double displayPointGridRate = 0.0;
 
     void feedAnalyser (const Chunk& input, const Chunk& sideChain, int analyserMode,
                        bool separateSideChain) noexcept;

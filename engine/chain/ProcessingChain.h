@@ -50,6 +50,7 @@ struct ProcessingChain
     double autoGainCurrent = 0.0;    // smoothed factor in use; reset sets it
     WeightingTable autoGainTable;    // 20 Hz .. 20480 Hz, C-weighted
     WeightingGrid autoGainGrid;      // the table at the oversampled rate
+    MeasureMemory<ChainSnapshot> autoGainMemory; // the last estimates at two rates
 
     uint8_t delta = 0;               // copy of the variant's delta
     uint8_t solo[2] = { 0, 0 };      // copies of the variant's solo

@@ -71,6 +71,10 @@ struct BandDetector
         1 ms follower, the 20 ms average and the fast release. */
     void prepare (double oversampledRate) noexcept;
 
+    /** What prepare gives, copied from a detector prepared for the same rate:
+        the detectors of a set share these coefficients. */
+    void prepareLike (const BandDetector& prepared) noexcept;
+
     /** Clears the running state; the gain state returns to unity. Coefficients
         and the curve stay. */
     void reset() noexcept;

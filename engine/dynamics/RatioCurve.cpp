@@ -46,10 +46,21 @@ int rowForRatio (double ratio) noexcept
 
 RatioCurve::RatioCurve() noexcept
 {
-    init (false, 1.1);
+    make (false, rowForRatio (1.1));
 }
 
 void RatioCurve::init (bool infiniteRatio, double ratio) noexcept
+{
+    // Every field follows from the limiter or the row alone. The times of a
+    // section are set again whenever its oversampled rate changes, and its
+    // ratio with them: a curve already made for that row is kept.
+    const int newRow = infiniteRatio ? 0 : rowForRatio (ratio);
+    if (infiniteRatio ? infinite != 0 : (infinite == 0 && row == newRow))
+        return;
+    make (infiniteRatio, newRow);
+}
+
+void RatioCurve::make (bool infiniteRatio, int curveRow) noexcept
 {
     if (infiniteRatio)
     {
@@ -68,7 +79,7 @@ void RatioCurve::init (bool infiniteRatio, double ratio) noexcept
     }
 
     infinite = 0;
-    row = rowForRatio (ratio);
+    row = curveRow;
     const double* c = RatioCurveTable[row];
     const double q = row / 10.0 + 0.5;
     const double n = 1.0 / q;

@@ -45,6 +45,10 @@ struct RatioCurve
         to 0.5..10.9; a ratio that is not a number gives the neutral ratio 1. */
     void init (bool infiniteRatio, double ratio) noexcept;
 
+    /** The curve of the limiter or of table row curveRow, made afresh
+        (init keeps a curve already made for the same row). */
+    void make (bool infiniteRatio, int curveRow) noexcept;
+
     /** c2 + c3·x + … + c9·x⁷ of P(x)/x = c1/x + c2 + … + c9·x⁷, evaluated in
         pairs (c2 + c3·x, …), then pairs of pairs by x², then by x⁴: the
         detectors evaluate the curve at every oversampled frame, and this

@@ -1,10 +1,10 @@
 // The processor's answers on the editor's data channel, each checked against
 // the engine state it reads or writes.
-#include "processor/PluginProcessor.h"
-
-#include <gtest/gtest.h>
+#include "ProcessorFixture.h"
 
 #include <cmath>
+#include <future>
+#include <thread>
 
 namespace
 {
@@ -215,6 +215,8 @@ TEST_F (DataChannel, CurveRequestsWaitInTheVariantInUse)
 
 TEST_F (DataChannel, BandSoloFollowsTheRequestAndTheSelection)
 {
+    for (int b = 0; b < 4; ++b)
+        set (bandParam (b, paramBandSelected), 0.0);
     command (7, true); // no band selected
     EXPECT_TRUE ((bool) processor.getData (3));
     EXPECT_EQ (engine.soloRequested, 1);
@@ -326,4 +328,52 @@ TEST_F (DataChannel, UnknownIdsAnswerNothingAndChangeNothing)
     command (8, true);
     command (-1, true);
     EXPECT_EQ (engine.soloRequested, before);
+}
+
+// While a block holds the callback lock, the editor's requests and commands
+// are answered all the same (the audio thread never waits for a window), and
+// the commands that change what a block does take effect with the next block.
+TEST_F (DataChannel, TheEditorIsAnsweredWhileABlockRunsAndItsCommandsReachTheNextBlock)
+{
+    ASSERT_TRUE (ProcessorTest::arrange (processor, 2, false));
+    processor.prepareToPlay (48000.0, 64);
+    set (bandParam (1, paramBandSelected), 1.0);
+    auto block = ProcessorTest::noise (2, 64, 0.3f);
+    juce::MidiBuffer midi;
+    processor.processBlock (block, midi); // audio runs from here on
+    ASSERT_FALSE (engine.stereoEngine.analyser.isCapturing());
+    ASSERT_EQ (engine.stereoEngine.settings.solo, 0);
+
+    std::promise<void> locked, release;
+    std::thread audio ([&] {
+        const juce::ScopedLock sl (processor.getCallbackLock());
+        locked.set_value();
+        release.get_future().wait();
+    });
+    locked.get_future().wait();
+
+    auto editor = std::async (std::launch::async, [&] {
+        command (5, editorFrequencies());
+        command (1, true); // analyser capture
+        command (7, true); // band solo
+        command (0);       // analyser reset
+        for (int id = 0; id < 19; ++id)
+            processor.getData (id);
+        return (bool) processor.getData (3);
+    });
+    const bool answered = editor.wait_for (std::chrono::seconds (10)) == std::future_status::ready;
+
+    // Nothing the block works with has changed under it.
+    EXPECT_FALSE (engine.stereoEngine.analyser.isCapturing());
+    EXPECT_EQ (engine.stereoEngine.settings.solo, 0);
+    release.set_value();
+    audio.join();
+    ASSERT_TRUE (answered);
+    EXPECT_TRUE (editor.get()); // the request is reported at once
+
+    processor.processBlock (block, midi);
+    EXPECT_TRUE (engine.stereoEngine.analyser.isCapturing());
+    EXPECT_EQ (engine.stereoEngine.settings.analyserCapture, 1);
+    EXPECT_EQ (engine.stereoEngine.settings.solo, 1);
+    EXPECT_EQ (engine.monoEngine.settings.solo, 1);
 }

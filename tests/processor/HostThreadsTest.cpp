@@ -1,7 +1,8 @@
 // The processor as a host drives it from several threads at once: an audio
 // thread running small blocks under the callback lock (as JUCE's wrappers
 // do), a message thread saving and restoring states, changing programs,
-// undoing and switching A/B, and an automation thread. The audio thread must
+// undoing and switching A/B, an automation thread, and an open window's
+// refresh asking for every data id and sending commands. The audio thread must
 // never find the callback lock taken, every block must stay finite, and
 // every saved state must be one whole state. The ThreadSanitizer build of CI
 // runs these too.
@@ -107,6 +108,16 @@ TEST (HostThreads, TheAudioThreadNeverWaitsWhileOtherThreadsSaveRestoreAndAutoma
     states.push_back (stateOf ("2.0.2", 17.0, -15.0, qualityLegacy));
     const int numFactory = p.getManager().numFactoryPresets;
 
+    // Audio is already running when the other threads start, as in a host
+    // playing back: until a first block has come, another thread may apply
+    // changes itself, and the audio thread would find the lock taken.
+    {
+        auto first = noise (2, blockSize, 0.3f, 2);
+        juce::MidiBuffer midi;
+        const juce::ScopedLock sl (p.getCallbackLock());
+        p.processBlock (first, midi);
+    }
+
     std::atomic<bool> running { true };
     std::atomic<int> blocks { 0 }, waits { 0 }, badBlocks { 0 };
 
@@ -151,6 +162,32 @@ TEST (HostThreads, TheAudioThreadNeverWaitsWhileOtherThreadsSaveRestoreAndAutoma
         }
     });
 
+    // An open window: the analyser runs, and the refresh asks for all it
+    // draws and sends what a user's clicks send.
+    p.editorOpen = true;
+    std::thread window ([&]
+    {
+        juce::Array<juce::var> frequencies;
+        for (int i = 0; i < 256; ++i)
+            frequencies.add (10.0 * std::pow (2000.0, i / 255.0));
+        int tick = 0;
+        while (running.load())
+        {
+            for (int id = 0; id < p.getNumIds(); ++id)
+                p.markRequested (id);
+            p.pollData();
+            switch (tick++ % 8)
+            {
+                case 0:  p.sendCommand (5 + tick % 2, frequencies); break;
+                case 1:  p.sendCommand (1, tick % 3 == 0); break;
+                case 2:  p.sendCommand (7, tick % 5 < 2); break;
+                case 3:  p.sendCommand (0, {}); break;
+                default: p.sendCommand (2 + tick % 3, {}); break;
+            }
+            std::this_thread::sleep_for (std::chrono::microseconds (500));
+        }
+    });
+
     // The message thread: saves, restores, programs, undo, A/B and edits.
     juce::Random random (5);
     int steps = 0;
@@ -176,6 +213,7 @@ TEST (HostThreads, TheAudioThreadNeverWaitsWhileOtherThreadsSaveRestoreAndAutoma
     }
 
     running = false;
+    window.join();
     automation.join();
     audio.join();
 

@@ -123,7 +123,9 @@ TEST_F (Dispatch, SoloNeedsARequestAndASelectedBand)
     for (int b = 0; b < 4; ++b)
         set (bandParam (b, paramBandSelected), 0.0);
 
+    // While audio runs the request reaches the engine with the next block.
     proc().handleCommand (7, true);
+    apply();
     EXPECT_EQ (proc().engine.soloRequested, 1);
     EXPECT_EQ (stereo().settings.solo, 0);
     EXPECT_EQ (mono().chain.solo[0], 0);
@@ -137,6 +139,7 @@ TEST_F (Dispatch, SoloNeedsARequestAndASelectedBand)
     EXPECT_EQ (mono().chain.bandFilters.solo, 1);
 
     proc().handleCommand (7, false);
+    apply();
     EXPECT_EQ (stereo().settings.solo, 0);
     EXPECT_EQ (mono().chain.solo[0], 0);
 }

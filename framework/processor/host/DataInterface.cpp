@@ -2,9 +2,8 @@
 
 #include <limits>
 
-DataInterface::DataInterface (int numberOfIds, const juce::CriticalSection& lockForAnswers)
+DataInterface::DataInterface (int numberOfIds)
     : numIds (juce::jmax (0, numberOfIds)),
-      channelLock (lockForAnswers),
       valueSlots ((size_t) numIds),
       requestedFlags (new std::atomic<juce::int32>[(size_t) numIds]),
       freshBits (new std::atomic<bool>[(size_t) numIds])

@@ -52,8 +52,11 @@ struct DataLink
     id; the product answers through getData and handleCommand.
 
     Local mode (no transport): the editor's calls run the product's answers at
-    once under the channel lock, which is the processor's callback lock, so they
-    never overlap a processed block.
+    once under the channel's own lock, so answers asked for on two threads
+    (the editor's timer thread and its message thread) never overlap. The
+    audio thread never takes that lock: the product answers from values it
+    may read beside a running block, and leaves anything that changes the
+    signal path for the audio thread to apply.
     Remote mode: the same calls become tagged messages ("ctr0" command, "req0"
     request, "rep0" reply) to a far side, which serves them through
     handleRemoteMessage. Every remote wait gives up after 100 tries 1 ms apart.
@@ -67,7 +70,7 @@ public:
     static constexpr int replyTag = 0x72657030;   // "rep0"
     static constexpr int remoteAttempts = 100;
 
-    DataInterface (int numIds, const juce::CriticalSection& channelLock);
+    explicit DataInterface (int numIds);
     ~DataInterface() override;
 
     juce::int64 getSizeHint() override;
@@ -122,7 +125,7 @@ private:
     bool pushRequestsRemote (RemoteTransport& transport);
 
     const int numIds;
-    const juce::CriticalSection& channelLock;
+    juce::CriticalSection channelLock;
     std::vector<juce::var> valueSlots;
     std::unique_ptr<std::atomic<juce::int32>[]> requestedFlags;
     // Atomic, so that an id may be marked on another thread than the one that polls.

@@ -128,7 +128,7 @@ QuellwoodLabsAudioProcessor::BusesProperties QuellwoodLabsAudioProcessor::defaul
 
 QuellwoodLabsAudioProcessor::QuellwoodLabsAudioProcessor (std::unique_ptr<ParamManager> manager, const BusesProperties& buses)
     : AudioProcessor (buses),
-      DataInterface (numDataIds, getCallbackLock()),
+      DataInterface (numDataIds),
       frontEnd (std::move (manager), productSettingsFileName),
       vendorAccess (std::make_unique<VendorAccess> (*this)),
       hostIsReaperOrLogic (isHostReaperOrLogic())

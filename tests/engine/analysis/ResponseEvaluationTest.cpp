@@ -417,7 +417,10 @@ TEST (ResponseCurves, GridFollowsTheRateAtTheNextRequest)
     EXPECT_EQ (grid.gridRate, 2.0 * 96000.0);
     EXPECT_EQ (grid.frequencies, f);
     EXPECT_NEAR (std::arg (grid.grid.points[1]), 2.0 * pi * 30000.0 / 192000.0, 1e-12);
-    EXPECT_EQ (d.engine.stereoEngine.displayPointGrid.size(), SpectrumAnalyser::numBands);
+    const auto& displayPoints = d.engine.stereoEngine.displayPoints();
+    ASSERT_EQ (displayPoints.size(), SpectrumAnalyser::numBands);
+    EXPECT_NEAR (std::arg (displayPoints.points[0]),
+                 2.0 * pi * d.engine.stereoEngine.analyser.getDisplayFrequencies()[0] / 192000.0, 1e-12);
 }
 
 // In Eco the high-pass runs at the host rate although the grid is built for

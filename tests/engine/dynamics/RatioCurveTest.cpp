@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <vector>
@@ -107,6 +108,33 @@ TEST (RatioCurve, RatiosAreQuantisedAndClamped)
     EXPECT_EQ (inf.invRatio, 0.0);
     // A fresh curve is that of ratio 1.1.
     EXPECT_EQ (RatioCurve().row, 6);
+}
+
+// A curve set again keeps what it made for the same row: at every step of a
+// walk through ratios (rows repeated, the limiter and back) it must give the
+// gains of a curve made afresh, bit for bit.
+TEST (RatioCurve, ACurveSetAgainGivesTheGainsOfOneMadeAfresh)
+{
+    struct Step { bool infinite; double ratio; };
+    const Step walk[] = { { false, 1.1 }, { false, 1.15 }, { false, 4.0 }, { false, 4.05 }, { true, 4.0 },
+                          { true, 2.0 }, { false, 0.5 }, { false, 0.52 }, { true, 11.0 }, { false, 1.1 },
+                          { false, std::numeric_limits<double>::quiet_NaN() }, { false, 1.0 }, { false, 10.9 } };
+    RatioCurve kept;
+    for (const auto& step : walk)
+    {
+        kept.init (step.infinite, step.ratio);
+        SCOPED_TRACE (testing::Message() << "ratio " << step.ratio << (step.infinite ? " (inf)" : ""));
+        EXPECT_EQ (kept.row, makeCurve (step.infinite, step.ratio).row);
+        RatioCurve fresh;
+        fresh.make (step.infinite, kept.row);
+        EXPECT_EQ (kept.infinite, fresh.infinite);
+        EXPECT_EQ (kept.invRatio, fresh.invRatio);
+        for (double db = -100.0; db <= 30.0; db += 0.125)
+        {
+            const double a = kept.eval (dbToAmp (db), 1.0), b = fresh.eval (dbToAmp (db), 1.0);
+            ASSERT_EQ (std::memcmp (&a, &b, sizeof (double)), 0) << db << " dB";
+        }
+    }
 }
 
 TEST (RatioCurveTable, EveryRowApproximatesItsPowerLawWithinBound)

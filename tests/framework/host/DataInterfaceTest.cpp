@@ -5,23 +5,16 @@
 #include <array>
 #include <atomic>
 #include <deque>
-#include <future>
 #include <thread>
 
 namespace
 {
 constexpr int channelIds = 19; // the data ids of the product
 
-struct CallbackLockHolder
+/** A product on the channel: answers ids from a table, logs its calls. */
+struct FakeProduct : DataInterface
 {
-    juce::CriticalSection callbackLock;
-};
-
-/** A product on the channel: answers ids from a table, logs its calls. The
-    lock comes first, as the processor's callback lock does. */
-struct FakeProduct : CallbackLockHolder, DataInterface
-{
-    FakeProduct() : DataInterface (channelIds, callbackLock) {}
+    FakeProduct() : DataInterface (channelIds) {}
 
     juce::var getData (int id) override
     {
@@ -152,27 +145,6 @@ TEST (DataChannelLocal, CommandsRunUnderTheChannelLockAndIdsAreRangeChecked)
     product.pollData();
     EXPECT_EQ (product.commands.size(), 1u);
     EXPECT_TRUE (product.dataCalls.empty());
-}
-
-TEST (DataChannelLocal, IdlePollDoesNotWaitForTheAudioThread)
-{
-    FakeProduct product;
-    std::promise<void> locked, release;
-
-    std::thread audio ([&] {
-        const juce::ScopedLock sl (product.callbackLock);
-        locked.set_value();
-        release.get_future().wait();
-    });
-
-    locked.get_future().wait();
-    auto poll = std::async (std::launch::async, [&] { return product.pollData(); });
-    const bool answered = poll.wait_for (std::chrono::seconds (10)) == std::future_status::ready;
-    release.set_value();
-    audio.join();
-
-    EXPECT_TRUE (answered);
-    EXPECT_TRUE (poll.get());
 }
 
 TEST (DataChannelLocal, LinksReadTheirValueAndFlagSlots)
@@ -384,47 +356,55 @@ TEST (DataChannelConcurrency, RequestsMarkedOnOneThreadAreTakenOnceOnAnother)
     EXPECT_EQ (product.dataCounts[12].load(), rounds);
 }
 
-TEST (DataChannelConcurrency, AnswersNeverOverlapABlockHeldUnderTheCallbackLock)
+TEST (DataChannelConcurrency, AnswersAskedOnTwoThreadsNeverOverlap)
 {
+    // The editor's timer thread polls while its message thread requests and
+    // sends commands: the product's answers run one at a time.
     struct GuardedProduct : FakeProduct
     {
-        juce::var getData (int id) override { check(); return FakeProduct::getData (id); }
-        void handleCommand (int, const juce::var&) override { check(); }
-        void check() { if (inBlock) ++overlaps; }
+        juce::var getData (int id) override
+        {
+            enter();
+            auto answer = FakeProduct::getData (id);
+            leave();
+            return answer;
+        }
 
-        std::atomic<bool> inBlock { false };
-        std::atomic<int> overlaps { 0 };
+        void handleCommand (int, const juce::var&) override
+        {
+            enter();
+            leave();
+        }
+
+        void enter()
+        {
+            if (inside.fetch_add (1) != 0)
+                ++overlaps;
+            for (volatile int i = 0; i < 200; ++i) {}
+        }
+
+        void leave() { --inside; }
+
+        std::atomic<int> inside { 0 }, overlaps { 0 };
     } product;
 
     product.answers[8] = list ({ 1.0, 2.0, 3.0 });
-    std::atomic<bool> stop { false };
-    std::atomic<int> blocks { 0 };
+    constexpr int ticks = 5000;
 
-    std::thread audio ([&] {
-        while (! stop)
+    std::thread timer ([&] {
+        for (int i = 0; i < ticks; ++i)
         {
-            {
-                const juce::ScopedLock sl (product.callbackLock);
-                product.inBlock = true;
-                for (volatile int i = 0; i < 2000; ++i) {}
-                product.inBlock = false;
-            }
-            ++blocks;
+            product.markRequested (8);
+            product.pollData();
         }
     });
 
-    // The editor's rhythm, for as long as the audio thread has run some blocks.
-    int ticks = 0;
-    for (; ticks < 100000 && (ticks < 2000 || blocks < 2000); ++ticks)
+    for (int i = 0; i < ticks; ++i)
     {
-        product.markRequested (8);
-        product.pollData();
         product.requestData (8);
-        product.sendCommand (1, ticks % 2 == 0);
+        product.sendCommand (1, i % 2 == 0);
     }
-
-    stop = true;
-    audio.join();
+    timer.join();
 
     EXPECT_EQ (product.overlaps.load(), 0);
     EXPECT_EQ (product.dataCounts[8].load(), 2 * ticks);
