@@ -15,6 +15,109 @@ bool isUsable (double v) noexcept
 
 /** Stands in for a missing neighbour when deciding whether a column bends. */
 constexpr float missingNeighbour = -200.0f;
+
+/** The smallest rectangle holding every pixel of an ARGB image that is not
+    fully transparent (empty when there is none). */
+juce::Rectangle<int> visibleBounds (const juce::Image& image)
+{
+    const juce::Image::BitmapData data (image, juce::Image::BitmapData::readOnly);
+    int left = data.width, right = -1, top = data.height, bottom = -1;
+
+    for (int y = 0; y < data.height; ++y)
+    {
+        const auto* pixel = data.getLinePointer (y) + juce::PixelARGB::indexA;
+
+        for (int x = 0; x < data.width; ++x, pixel += data.pixelStride)
+        {
+            if (*pixel != 0)
+            {
+                left = std::min (left, x);
+                right = std::max (right, x);
+                top = std::min (top, y);
+                bottom = y;
+            }
+        }
+    }
+
+    return right < 0 ? juce::Rectangle<int>() : juce::Rectangle<int> (left, top, right - left + 1, bottom - top + 1);
+}
+
+/** JUCE's cache of a component, step for step (the parts invalidated since
+    are cleared and painted again, the rest kept), with one difference: at
+    one device pixel per pixel only the box around the visible pixels is
+    put on the screen. Blending a fully transparent pixel leaves the one
+    below as it was, so the picture is the same. */
+class TrimmedImage : public juce::CachedComponentImage
+{
+public:
+    explicit TrimmedImage (juce::Component& c) : owner (c) {}
+
+    void paint (juce::Graphics& g) override
+    {
+        const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+        const auto bounds = owner.getLocalBounds();
+        const auto imageBounds = bounds * scale;
+
+        if (image.isNull() || image.getBounds() != imageBounds)
+        {
+            image = juce::Image (juce::Image::ARGB, std::max (1, imageBounds.getWidth()), std::max (1, imageBounds.getHeight()), true);
+            validArea.clear();
+        }
+
+        if (! validArea.containsRectangle (bounds))
+        {
+            {
+                juce::Graphics imageGraphics (image);
+                auto& context = imageGraphics.getInternalContext();
+                context.addTransform (juce::AffineTransform::scale (scale));
+
+                for (auto& r : validArea)
+                    context.excludeClipRectangle (r);
+
+                context.setFill (juce::Colours::transparentBlack);
+                context.fillRect (bounds, true);
+                context.setFill (juce::Colours::black);
+                owner.paintEntireComponent (imageGraphics, true);
+            }
+
+            visible = visibleBounds (image);
+        }
+
+        validArea = bounds;
+        g.setColour (juce::Colours::black.withAlpha (owner.getAlpha()));
+
+        if (scale == 1.0f)
+        {
+            if (! visible.isEmpty())
+                g.drawImageAt (image.getClippedImage (visible), visible.getX(), visible.getY());
+        }
+        else
+        {
+            g.drawImageTransformed (image, juce::AffineTransform::scale ((float) bounds.getWidth() / (float) imageBounds.getWidth(),
+                                                                         (float) bounds.getHeight() / (float) imageBounds.getHeight()));
+        }
+    }
+
+    bool invalidateAll() override
+    {
+        validArea.clear();
+        return true;
+    }
+
+    bool invalidate (const juce::Rectangle<int>& area) override
+    {
+        validArea.subtract (area);
+        return true;
+    }
+
+    void releaseResources() override { image = {}; }
+
+private:
+    juce::Component& owner;
+    juce::Image image;
+    juce::RectangleList<int> validArea;
+    juce::Rectangle<int> visible;
+};
 } // namespace
 
 PlotLayer::PlotLayer()
@@ -23,6 +126,11 @@ PlotLayer::PlotLayer()
 }
 
 PlotLayer::~PlotLayer() = default;
+
+void PlotLayer::keepInTrimmedImage()
+{
+    setCachedComponentImage (new TrimmedImage (*this));
+}
 
 void PlotLayer::resizeSeries (PlotSeries& s, int count)
 {

@@ -51,6 +51,12 @@ public:
     void paint (juce::Graphics& g) override;
     void resized() override {}
 
+    /** Keeps the layer in an image as JUCE's own cache does (a layer starts
+        with that), but puts it on the screen only within the box around its
+        visible pixels: for a layer that holds a thin line, blending the
+        transparent rest changed no pixel and cost most of the time. */
+    void keepInTrimmedImage();
+
     /** Fades and insets in pixels; negative values count as 0 and insets
         wider than the layer together are shrunk to fit it. */
     void setMargins (int fadeLeft, int fadeRight, int insetLeft, int insetRight);

@@ -94,9 +94,11 @@ VellDisplay::VellDisplay (float wheelQStep) : wheelStep (wheelQStep)
 
     // The analyser changes on every tick with audio running, and so does the
     // response curve while dynamics work: a cache of their own would only add
-    // a composite. The threshold curve changes with edits only and keeps one.
+    // a composite. The threshold curve changes with edits only and keeps one,
+    // put on the screen only around the line.
     layer3.setBufferedToImage (false);
     layer1.setBufferedToImage (false);
+    layer2.keepInTrimmedImage();
 
     plot.addLayer (&layer3);
     plot.addLayer (&layer2);

@@ -68,8 +68,9 @@ TEST (DisplayPainted, BufferingChangesNothingVisible)
         const auto direct = scene.paint().createCopy();
         auto& d = *scene.display;
 
+        // (The threshold layer keeps an image of its own already.)
         for (juce::Component* part : { (juce::Component*) &d, (juce::Component*) &d.getCurveLayer(),
-                                       (juce::Component*) &d.getThresholdLayer(), (juce::Component*) &d.getAnalyserLayer() })
+                                       (juce::Component*) &d.getAnalyserLayer() })
             part->setBufferedToImage (true);
 
         const auto buffered = scene.paint();

@@ -40,7 +40,8 @@ std::string firstDifference (const juce::Image& a, const juce::Image& b)
 using CheckPicture = std::function<void (EditorScene&, EditorTestAccess&, const juce::Image& fast, const std::string& step)>;
 
 /** Steps through the views (one band selected with another band off and
-    both filters off, two bands, none: the wide band) with audio running,
+    both filters off, two bands, none: the wide band, then other window
+    sizes and the compact window) with audio running,
     and checks the window painted with the shortcut after each step. The
     window is painted once more with the shortcut before the next step, so
     the picture after it is a repaint of what the step changed. */
@@ -58,6 +59,8 @@ void checkEachView (float scale, const CheckPicture& check)
         { "a group of two bands", [&] { scene.selectBands ({ 0, 1 }); } },
         { "the wide band", [&] { scene.selectBands ({}); setPlain (scene.processor, paramWideDynActive, 1.0); } },
         { "the filters on", [&] { setPlain (scene.processor, paramHpActive, 1.0); setPlain (scene.processor, paramLpActive, 1.0); } },
+        { "a wider, lower window", [&] { scene.editor->setEditorSize (scene.editor->getWidth() + 90, 1); } },
+        { "the display hidden", [&] { setPlain (scene.processor, paramAnalyserMode, 4.0); } },
     };
 
     scene.runFor (40);
@@ -150,6 +153,21 @@ TEST_P (EditorFastPaint, ClippedValueListsAndShapeButtonsDrawThePlainPicture)
         };
 
         EXPECT_EQ (firstDifference (blankControls (fast), blankControls (plainWindow)), "") << step;
+    });
+}
+
+TEST_P (EditorFastPaint, ThresholdLayerPutOnScreenAroundItsLineDrawsThePlainPicture)
+{
+    // The plain form is JUCE's own cache of the whole layer.
+    checkEachView (GetParam(), [] (EditorScene& scene, EditorTestAccess& access, const juce::Image& fast, const std::string& step)
+    {
+        auto& layer = access.display().getThresholdLayer();
+        layer.setCachedComponentImage (nullptr);
+        layer.setBufferedToImage (true);
+        const auto plain = scene.paint();
+        layer.keepInTrimmedImage();
+
+        EXPECT_EQ (firstDifference (fast, plain), "") << step;
     });
 }
 
