@@ -173,7 +173,9 @@ void QuellwoodLabsTemplateAudioProcessorEditor::setUpBandControls()
             shape[u].setWantsKeyboardFocus (false);
             shape[u].setClickingTogglesState (true);
             shape[u].addListener (this);
-            shape[u].setPaintingIsUnclipped (true);
+            // The art is exactly the button's size at every scale; the
+            // painting stays clipped (a dimmed unclipped button would be
+            // composed in a layer the size of the whole repainted area).
         }
 
         bindSlider (qSlider[u], "Q", lookAndFeelSmallSlider, rotary, bandParam (b, paramBandQ));

@@ -3,7 +3,10 @@
 ComboSlider::ComboSlider()
 {
     setRepaintsOnMouseActivity (false);
-    setPaintingIsUnclipped (true);
+
+    // The box draws only inside its bounds, so its painting stays clipped to
+    // them: a dimmed (translucent) component that paints unclipped makes JUCE
+    // compose it in a layer as large as the whole area being repainted.
 }
 
 ComboSlider::~ComboSlider() = default;
