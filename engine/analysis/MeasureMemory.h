@@ -41,9 +41,10 @@ public:
         place of the one of the rate measured longer ago. */
     void keep (double rate, const Inputs& inputs, double result) noexcept
     {
-        int slot = entries[0].used && identicalBits (entries[0].rate, rate) ? 0
-                 : entries[1].used && identicalBits (entries[1].rate, rate) ? 1
-                                                                        : older;
+        int slot = older;
+        for (int i = 0; i < 2; ++i)
+            if (entries[i].used && identicalBits (entries[i].rate, rate))
+                slot = i;
         entries[slot] = { inputs, rate, result, true };
         older = 1 - slot;
     }

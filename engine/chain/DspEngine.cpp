@@ -40,12 +40,10 @@ void EngineVariant<Channels>::prepareOversampledParts (bool keepSameRateCoeffici
 
     // The host is always told the latency of the "Precise" chain, so a change
     // of quality never changes the reported latency.
-    oversampler.choose (2, sampleRate);
-    storeShared (reportedOversamplerLatency, static_cast<uint32_t> (oversampler.latencySamples()));
+    storeShared (reportedOversamplerLatency, static_cast<uint32_t> (oversamplingChainLatency (2, sampleRate)));
 
     const int32_t quality = settings.quality;
-    if (quality != 1 && quality != 2)
-        oversampler.choose (0, sampleRate);
+    oversampler.choose (quality == 1 || quality == 2 ? quality : 0, sampleRate);
 
     storeShared (settings.oversamplingFactor, static_cast<decltype (settings.oversamplingFactor)> (oversampler.factor()));
     chainLatency = static_cast<uint32_t> (oversampler.latencySamples());
