@@ -27,12 +27,102 @@ ScaleImages imagesFor (float scale)
     return { VellResources::background100_png, VellResources::background100_pngSize,
              VellResources::bottomPanel100_png, VellResources::bottomPanel100_pngSize, 150 };
 }
+
+/** Whether every pixel of an ARGB image is fully opaque. */
+bool isFullyOpaque (const juce::Image& image)
+{
+    const juce::Image::BitmapData data (image, juce::Image::BitmapData::readOnly);
+
+    for (int y = 0; y < data.height; ++y)
+    {
+        const auto* pixel = data.getLinePointer (y) + juce::PixelARGB::indexA;
+
+        for (int x = 0; x < data.width; ++x, pixel += data.pixelStride)
+            if (*pixel != 0xff)
+                return false;
+    }
+
+    return true;
+}
+
+/** The face kept in an image, painted again after a repaint of any part of
+    it (it only ever changes as a whole). It is painted into a transparent
+    image, as into the window, and kept without alpha only when it covers
+    every pixel: a stretched slice can leave a fraction of the right edge
+    column uncovered at some widths, which an image without alpha (JUCE's
+    cache of an opaque component) would show as opaque. At a device scale
+    other than 1 the face is painted directly. */
+class FaceImage : public juce::CachedComponentImage
+{
+public:
+    explicit FaceImage (juce::Component& c) : owner (c) {}
+
+    void paint (juce::Graphics& g) override
+    {
+        if (g.getInternalContext().getPhysicalPixelScaleFactor() != 1.0f)
+        {
+            owner.paintEntireComponent (g, false);
+            return;
+        }
+
+        const auto bounds = owner.getLocalBounds();
+
+        if (bounds.isEmpty())
+            return;
+
+        if (image.isNull() || image.getBounds() != bounds)
+        {
+            image = juce::Image (juce::Image::ARGB, bounds.getWidth(), bounds.getHeight(), true);
+
+            {
+                juce::Graphics imageGraphics (image);
+                owner.paintEntireComponent (imageGraphics, false);
+            }
+
+            // Without alpha the image is copied instead of blended.
+            if (isFullyOpaque (image))
+                image = image.convertedToFormat (juce::Image::RGB);
+        }
+
+        g.setColour (juce::Colours::black);
+        g.drawImageAt (image, 0, 0);
+    }
+
+    bool invalidateAll() override
+    {
+        image = {};
+        return true;
+    }
+
+    bool invalidate (const juce::Rectangle<int>&) override { return invalidateAll(); }
+    void releaseResources() override { image = {}; }
+
+private:
+    juce::Component& owner;
+    juce::Image image;
+};
 } // namespace
 
 Background::Background()
 {
     setOpaque (true);
     setInterceptsMouseClicks (false, false);
+
+    // The face changes only with the size, the scale or the display's
+    // visibility, and resampling its stretched slices on every repaint
+    // cost more than copying it: it is kept in an image.
+    keepInImage (true);
+}
+
+void Background::keepInImage (bool keep)
+{
+    setCachedComponentImage (keep ? new FaceImage (*this) : nullptr);
+}
+
+void Background::resized()
+{
+    ScalableComp::resized();
+    repaint(); // a new scale at the same size draws other images
 }
 
 SliceBorders Background::sliceBorders (float s)

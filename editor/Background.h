@@ -13,6 +13,10 @@ public:
     Background();
 
     void paint (juce::Graphics&) override;
+    void resized() override;
+
+    /** Whether the painted face is kept in an image (it is from the start). */
+    void keepInImage (bool keep);
 
     /** The nine-slice borders, in pixels of the scale's background image. */
     static SliceBorders sliceBorders (float scale);

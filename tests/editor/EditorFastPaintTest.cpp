@@ -171,5 +171,19 @@ TEST_P (EditorFastPaint, ThresholdLayerPutOnScreenAroundItsLineDrawsThePlainPict
     });
 }
 
+TEST_P (EditorFastPaint, BackgroundKeptInAnImageDrawsThePlainPicture)
+{
+    checkEachView (GetParam(), [] (EditorScene& scene, EditorTestAccess& access, const juce::Image& fast, const std::string& step)
+    {
+        ASSERT_NE (access.background().getCachedComponentImage(), nullptr);
+
+        access.background().keepInImage (false);
+        const auto plain = scene.paint();
+        access.background().keepInImage (true);
+
+        EXPECT_EQ (firstDifference (fast, plain), "") << step;
+    });
+}
+
 INSTANTIATE_TEST_SUITE_P (Scales, EditorFastPaint, ::testing::Values (1.0f, 1.25f, 1.5f),
                           [] (const auto& scaleCase) { return std::to_string ((int) std::lround (scaleCase.param * 100.0f)); });
