@@ -26,6 +26,6 @@ public:
 };
 
 /** The mouse outline compiled into the program (about 254 × 475 units, six
-    pieces: the cable, where it enters the body, the two buttons, the wheel
+    shapes: the cable, where it enters the body, the two buttons, the wheel
     and the lower part of the body). */
 juce::Path loadMouseOutline();

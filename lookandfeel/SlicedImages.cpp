@@ -38,8 +38,8 @@ private:
 
 JUCE_IMPLEMENT_SINGLETON (EmbeddedImageHolder)
 
-// One piece, destination ← source; pieces without area are skipped.
-void drawPiece (juce::Graphics& g, const juce::Image& image,
+// One slice, destination ← source; slices without area are skipped.
+void drawSlice (juce::Graphics& g, const juce::Image& image,
                 int dx, int dy, int dw, int dh, int sx, int sy, int sw, int sh)
 {
     if (dw <= 0 || dh <= 0 || sw <= 0 || sh <= 0)
@@ -100,15 +100,15 @@ void drawNineSliceImage (juce::Graphics& g, const juce::Image& image, juce::Rect
     const int x = area.getX(), y = area.getY(), w = area.getWidth(), h = area.getHeight();
     const int L = b.left, T = b.top, R = b.right, B = b.bottom;
 
-    drawPiece (g, image, x,         y,         L,         T,         0,     0,     L,         T);
-    drawPiece (g, image, x + L,     y,         w - L - R, T,         L,     0,     W - L - R, T);
-    drawPiece (g, image, x + w - R, y,         R,         T,         W - R, 0,     R,         T);
-    drawPiece (g, image, x,         y + T,     L,         h - T - B, 0,     T,     L,         H - T - B);
-    drawPiece (g, image, x + L,     y + T,     w - L - R, h - T - B, L,     T,     W - L - R, H - T - B);
-    drawPiece (g, image, x + w - R, y + T,     R,         h - T - B, W - R, T,     R,         H - T - B);
-    drawPiece (g, image, x,         y + h - B, L,         B,         0,     H - B, L,         B);
-    drawPiece (g, image, x + L,     y + h - B, w - L - R, B,         L,     H - B, W - L - R, B);
-    drawPiece (g, image, x + w - R, y + h - B, R,         B,         W - R, H - B, R,         B);
+    drawSlice (g, image, x,         y,         L,         T,         0,     0,     L,         T);
+    drawSlice (g, image, x + L,     y,         w - L - R, T,         L,     0,     W - L - R, T);
+    drawSlice (g, image, x + w - R, y,         R,         T,         W - R, 0,     R,         T);
+    drawSlice (g, image, x,         y + T,     L,         h - T - B, 0,     T,     L,         H - T - B);
+    drawSlice (g, image, x + L,     y + T,     w - L - R, h - T - B, L,     T,     W - L - R, H - T - B);
+    drawSlice (g, image, x + w - R, y + T,     R,         h - T - B, W - R, T,     R,         H - T - B);
+    drawSlice (g, image, x,         y + h - B, L,         B,         0,     H - B, L,         B);
+    drawSlice (g, image, x + L,     y + h - B, w - L - R, B,         L,     H - B, W - L - R, B);
+    drawSlice (g, image, x + w - R, y + h - B, R,         B,         W - R, H - B, R,         B);
 }
 
 void drawThreeSliceImage (juce::Graphics& g, const void* data, int size, juce::Rectangle<int> area,
@@ -127,14 +127,14 @@ void drawThreeSliceImage (juce::Graphics& g, const juce::Image& image, juce::Rec
     const int x = area.getX(), y = area.getY(), w = area.getWidth();
     const int L = b.left, R = b.right;
 
-    drawPiece (g, image, x, y, L, H, 0, 0, L, H);
+    drawSlice (g, image, x, y, L, H, 0, 0, L, H);
 
     if (singleCentreColumn)
-        drawPiece (g, image, x + L, y, w - L - R, H, W / 2, 0, 1, H);
+        drawSlice (g, image, x + L, y, w - L - R, H, W / 2, 0, 1, H);
     else
-        drawPiece (g, image, x + L, y, w - L - R, H, L, 0, W - L - R, H);
+        drawSlice (g, image, x + L, y, w - L - R, H, L, 0, W - L - R, H);
 
-    drawPiece (g, image, x + w - R, y, R, H, W - R, 0, R, H);
+    drawSlice (g, image, x + w - R, y, R, H, W - R, 0, R, H);
 }
 
 int filmStripFrame (double value, double minimum, double maximum, int frames)

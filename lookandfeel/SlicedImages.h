@@ -34,13 +34,13 @@ juce::Image getEmbeddedImage (const void* data, int size);
 /** The decoded image of a design at the image set the scale picks. */
 juce::Image getScaledImage (const juce::String& stem, float scale);
 
-/** Nine pieces: corners 1:1, the top and bottom edges stretched horizontally,
+/** Nine slices: corners 1:1, the top and bottom edges stretched horizontally,
     the left and right edges vertically and the centre both ways. Drawn with
     the context's current opacity; nothing when the bytes do not decode. */
 void drawNineSliceImage (juce::Graphics& g, const void* data, int size, juce::Rectangle<int> area, SliceBorders borders);
 void drawNineSliceImage (juce::Graphics& g, const juce::Image& image, juce::Rectangle<int> area, SliceBorders borders);
 
-/** Three pieces at the image's own height from the area's top (the area's
+/** Three slices at the image's own height from the area's top (the area's
     height is not used): the left cap, the middle stretched (or, with
     singleCentreColumn, the image's column at width / 2 stretched), the right cap. */
 void drawThreeSliceImage (juce::Graphics& g, const void* data, int size, juce::Rectangle<int> area,

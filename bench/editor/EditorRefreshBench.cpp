@@ -4,8 +4,8 @@
 // four bands' dynamics at work, at 100, 125 and 150 % in the default size
 // (and the tick alone, without the paint).
 // The audio that keeps analyser and detectors moving runs outside the
-// timing; "poll_ms" is the part spent answering the data requests, the only
-// part that holds the processor's callback lock.
+// timing; "poll_ms" is the part spent answering the data requests (under
+// the data channel's own lock, never the callback lock a block needs).
 #include "editor/PluginEditor.h"
 #include "framework/processor/settings/GlobalSettings.h"
 #include "processor/PluginProcessor.h"

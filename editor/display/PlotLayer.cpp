@@ -571,29 +571,29 @@ void PlotLayer::paint (juce::Graphics& g)
         return;
 
     if (fillEnabled)
-        fillPieces (g, W);
+        fillSpans (g, W);
 
     if (strokeEnabled)
     {
-        strokePieces (g, W, insetLeft, fadeLeft, fadeRight, insetRight, lineColour, dashed);
+        strokeSpans (g, W, insetLeft, fadeLeft, fadeRight, insetRight, lineColour, dashed);
 
         if (highlightOn)
         {
             const float a = highlightFadeAlpha;
             const auto alpha = (juce::uint8) (a <= 0.0f ? 0 : a >= 1.0f ? 255 : (int) (a * 255.996f));
-            strokePieces (g, W, highlightLeft, highlightFadeLeft, highlightFadeRight, highlightRight,
+            strokeSpans (g, W, highlightLeft, highlightFadeLeft, highlightFadeRight, highlightRight,
                           highlightColour.withAlpha (alpha), false);
         }
     }
 }
 
-void PlotLayer::fillPieces (juce::Graphics& g, int W)
+void PlotLayer::fillSpans (juce::Graphics& g, int W)
 {
     g.setOpacity (1.0f);
     const int fl = std::min (fadeLeft, W - 1), fr = std::min (fadeRight, W - 1);
     const auto clear = fillColour.withAlpha ((juce::uint8) 0);
 
-    auto piece = [&] (int first, int lastInclusive, auto&& setFill)
+    auto span = [&] (int first, int lastInclusive, auto&& setFill)
     {
         lastInclusive = std::min (lastInclusive, W - 1);
 
@@ -607,15 +607,15 @@ void PlotLayer::fillPieces (juce::Graphics& g, int W)
     };
 
     if (fl > 0)
-        piece (0, fl, [&] { g.setGradientFill (juce::ColourGradient (clear, 0.0f, 0.0f, fillColour, (float) fl, 0.0f, false)); });
+        span (0, fl, [&] { g.setGradientFill (juce::ColourGradient (clear, 0.0f, 0.0f, fillColour, (float) fl, 0.0f, false)); });
 
-    piece (fl, W - fr, [&] { g.setColour (fillColour); });
+    span (fl, W - fr, [&] { g.setColour (fillColour); });
 
     if (fr > 0)
-        piece (W - fr, W - 1, [&] { g.setGradientFill (juce::ColourGradient (fillColour, (float) (W - fr), 0.0f, clear, (float) W, 0.0f, false)); });
+        span (W - fr, W - 1, [&] { g.setGradientFill (juce::ColourGradient (fillColour, (float) (W - fr), 0.0f, clear, (float) W, 0.0f, false)); });
 }
 
-void PlotLayer::strokePieces (juce::Graphics& g, int W, int left, int fadeL, int fadeR, int right,
+void PlotLayer::strokeSpans (juce::Graphics& g, int W, int left, int fadeL, int fadeR, int right,
                               juce::Colour colour, bool dashedLine) const
 {
     g.setOpacity (1.0f);
@@ -623,7 +623,7 @@ void PlotLayer::strokePieces (juce::Graphics& g, int W, int left, int fadeL, int
     const juce::PathStrokeType stroke (lineWidth, juce::PathStrokeType::mitered, juce::PathStrokeType::butt);
     const float dashes[] = { lineWidth, lineWidth };
 
-    auto piece = [&] (int first, int lastInclusive, auto&& setFill)
+    auto span = [&] (int first, int lastInclusive, auto&& setFill)
     {
         first = std::max (first, 0);
         lastInclusive = std::min (lastInclusive, W - 1);
@@ -648,12 +648,12 @@ void PlotLayer::strokePieces (juce::Graphics& g, int W, int left, int fadeL, int
     const int b = W - fadeR - right;
 
     if (fadeL > 0)
-        piece (left, a, [&] { g.setGradientFill (juce::ColourGradient (clear, (float) left, 0.0f, colour, (float) a, 0.0f, false)); });
+        span (left, a, [&] { g.setGradientFill (juce::ColourGradient (clear, (float) left, 0.0f, colour, (float) a, 0.0f, false)); });
 
-    piece (a, b, [&] { g.setColour (colour); });
+    span (a, b, [&] { g.setColour (colour); });
 
     if (fadeR > 0)
-        piece (b, W - right - 1, [&] { g.setGradientFill (juce::ColourGradient (colour, (float) b, 0.0f, clear, (float) (W - right), 0.0f, false)); });
+        span (b, W - right - 1, [&] { g.setGradientFill (juce::ColourGradient (colour, (float) b, 0.0f, clear, (float) (W - right), 0.0f, false)); });
 }
 
 void PlotLayer::setMargins (int newFadeLeft, int newFadeRight, int newInsetLeft, int newInsetRight)

@@ -105,8 +105,8 @@ private:
     double valueAt (const PlotSeries& s, int segment, double fx) const;
     void markChangedSegments (int width, int height);
     void applyHighlightGeometry (int fadeL, int fadeR, int left, int right);
-    void fillPieces (juce::Graphics& g, int width);
-    void strokePieces (juce::Graphics& g, int width, int left, int fadeL, int fadeR, int right,
+    void fillSpans (juce::Graphics& g, int width);
+    void strokeSpans (juce::Graphics& g, int width, int left, int fadeL, int fadeR, int right,
                        juce::Colour colour, bool dashedLine) const;
 
     std::vector<float> columns[2], previousColumns[2];

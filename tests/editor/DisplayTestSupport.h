@@ -1,4 +1,4 @@
-// Shared pieces of the display's tests: a display at one of the three
+// Shared helpers of the display's tests: a display at one of the three
 // interface scales in its default size, synthetic mouse events and a
 // listener that records what the display asked for.
 #pragma once

@@ -1,4 +1,4 @@
-// Shared pieces of the product editor's tests: a processor with its editor
+// Shared helpers of the product editor's tests: a processor with its editor
 // open at one of the three interface scales, music-like audio to run
 // through it, and access to the editor's members.
 #pragma once

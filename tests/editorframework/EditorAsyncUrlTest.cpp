@@ -203,8 +203,8 @@ TEST_F (AsyncUrlTest, ASlowAnswerToACancelledFetchIsNeverDelivered)
     LocalHttpServer slow ([] (const juce::String&)
     {
         auto r = LocalHttpServer::Reply::http (200, "old answer");
-        r.pieceSize = 4;
-        r.pieceDelayMs = 40;
+        r.chunkSize = 4;
+        r.chunkDelayMs = 40;
         return r;
     });
     LocalHttpServer quick ([] (const juce::String&) { return LocalHttpServer::Reply::http (200, "new answer"); });

@@ -29,8 +29,8 @@ juce::Image probe (int w, int h, SliceBorders b)
     return image;
 }
 
-// Stretched pieces go through JUCE's bilinear resampler, which may shade the
-// outermost destination pixels of a piece by a step or two.
+// Stretched slices go through JUCE's bilinear resampler, which may shade the
+// outermost destination pixels of a slice by a step or two.
 bool near (juce::Colour a, juce::Colour b)
 {
     return std::abs (a.getRed() - b.getRed()) <= 3 && std::abs (a.getGreen() - b.getGreen()) <= 3

@@ -28,9 +28,9 @@ public:
         Kind kind = Kind::answer;
         std::string bytes;
 
-        /** Sent in pieces with this pause between them (0: at once). */
-        int pieceDelayMs = 0;
-        size_t pieceSize = 0;
+        /** Sent in chunks with this pause between them (0: at once). */
+        int chunkDelayMs = 0;
+        size_t chunkSize = 0;
 
         static Reply http (int status, const std::string& body, const std::string& extraHeaders = {})
         {
@@ -157,11 +157,11 @@ private:
         if (reply.kind == Reply::Kind::close)
             return;
 
-        const size_t piece = reply.pieceSize > 0 ? reply.pieceSize : reply.bytes.size();
+        const size_t step = reply.chunkSize > 0 ? reply.chunkSize : reply.bytes.size();
 
-        for (size_t pos = 0; pos < reply.bytes.size() && ! stopping; pos += piece)
+        for (size_t pos = 0; pos < reply.bytes.size() && ! stopping; pos += step)
         {
-            const auto n = std::min (piece, reply.bytes.size() - pos);
+            const auto n = std::min (step, reply.bytes.size() - pos);
 
             for (size_t done = 0; done < n;)
             {
@@ -173,8 +173,8 @@ private:
                 done += (size_t) w;
             }
 
-            if (reply.pieceDelayMs > 0)
-                juce::Thread::sleep (reply.pieceDelayMs);
+            if (reply.chunkDelayMs > 0)
+                juce::Thread::sleep (reply.chunkDelayMs);
         }
     }
 

@@ -1,4 +1,4 @@
-// The desktop pieces every window test relies on: desktop windows, modal
+// The desktop parts every window test relies on: desktop windows, modal
 // state without modal loops, asynchronous menus and alerts that answer only
 // a live owner, and the real clipboard.
 #include "framework/editor/AsyncUi.h"
