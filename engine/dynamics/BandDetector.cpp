@@ -110,15 +110,8 @@ void BandDetector<Channels>::prepare (double oversampledRate) noexcept
 template <int Channels>
 void BandDetector<Channels>::prepareLike (const BandDetector& prepared) noexcept
 {
-    const auto& s = prepared.powerSmoother;
-    powerSmoother.b0 = s.b0;
-    powerSmoother.b1 = s.b1;
-    powerSmoother.b2 = s.b2;
-    powerSmoother.b3 = s.b3;
-    powerSmoother.a0 = s.a0;
-    powerSmoother.a1 = s.a1;
-    powerSmoother.a2 = s.a2;
-    powerSmoother.a3 = s.a3;
+    // The smoother's design with a cleared state, as designBessel leaves it.
+    powerSmoother = prepared.powerSmoother;
     powerSmoother.clear();
 
     followB0 = prepared.followB0;
