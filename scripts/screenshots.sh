@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Makes the README's pictures of the window again (docs/images/*.png), at
-# 100 %, with the VST3 build opened by vellhost on a virtual display:
+# Makes the README's and the manual's pictures of the window again
+# (docs/images/*.png, docs/manual/*.pdf and the manual itself), at 100 %,
+# with the VST3 build opened by vellhost on a virtual display:
 #
 #   bash scripts/screenshots.sh      (after scripts/setup.sh has built everything)
 #
@@ -66,3 +67,11 @@ shoot --set-text "Analyzer Mode=Analyzer: Out" \
 
 # The settings page, opened with the toolbar's gear.
 shoot --click 789,14 --wait 1500 --screenshot "$out/settings.png"
+
+# The manual's copies: the window with its areas named (the frames follow the
+# layout at 100 %), and the settings page as it is.
+python3 "$root/scripts/manual_picture.py" "$out/window.png" "$root/docs/manual/window.pdf" \
+    "Toolbar=0,0,830,30,below" "Display=4,33,822,332,below" "Band controls=152,370,530,226" \
+    "Filters=4,450,146,146" "Output=684,370,144,226"
+python3 "$root/scripts/manual_picture.py" "$out/settings.png" "$root/docs/manual/settings.pdf"
+bash "$root/docs/manual/build-manual.sh"

@@ -5,6 +5,8 @@
 #   docs/manual/build-manual.sh --check    fails when manual.pdf is not what
 #                                          manual.ms builds (the test suite
 #                                          runs this when groff is installed)
+# The pictures of the window (window.pdf, settings.pdf) are made with the
+# README's by scripts/screenshots.sh.
 # The PDF is committed; the plug-in carries it and installs it into the local
 # data folder, where the settings page's "User manual" button opens it.
 set -euo pipefail
