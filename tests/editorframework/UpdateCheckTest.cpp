@@ -180,6 +180,18 @@ protected:
 
     static void pointAt (const juce::String& address) { ::setenv ("QUELLWOOD_LABS_UPDATE_URL", address.toRawUTF8(), 1); }
 
+    /** An editor whose checks ask address and that knows of 2.0.10 from an
+        earlier answer (stored at time 1000). */
+    std::unique_ptr<TestProductEditor> editorAfterAnEarlierAnswer (const juce::String& address,
+                                                                    std::shared_ptr<Reports> reports)
+    {
+        pointAt (address);
+        store ("2.0.10", "1000", "");
+        auto editor = makeEditor (*processor, std::move (reports));
+        editor->compareWithLatestVersion();
+        return editor;
+    }
+
     /** The settings page's button: one check, to its end. */
     static void checkNow (TestProductEditor& editor, Reports& reports, int timeoutMs = 20000)
     {
@@ -219,12 +231,8 @@ TEST_F (UpdateCheckerTest, RepliesOfTheServer)
     {
         LocalHttpServer server ([&] (const juce::String&) { return c.reply; });
         ASSERT_TRUE (server.isListening());
-        pointAt (server.address ("/zmk-vell"));
-        store ("2.0.10", "1000", "");
-
         auto reports = std::make_shared<Reports>();
-        auto editor = makeEditor (*processor, reports);
-        editor->compareWithLatestVersion();
+        auto editor = editorAfterAnEarlierAnswer (server.address ("/zmk-vell"), reports);
         ASSERT_TRUE (editor->isUpdateAvailable());
         const auto started = juce::Time::currentTimeMillis();
         checkNow (*editor, *reports);
@@ -292,12 +300,8 @@ TEST_F (UpdateCheckerTest, HostileRepliesEndAsAFailureAndStoreNothing)
         std::atomic<int> served { 0 };
         LocalHttpServer server ([&] (const juce::String&) { return served++ == 0 ? c.reply : Reply::http (200, answer); });
         ASSERT_TRUE (server.isListening());
-        pointAt (server.address ("/zmk-vell"));
-        store ("2.0.10", "1000", "");
-
         auto reports = std::make_shared<Reports>();
-        auto editor = makeEditor (*processor, reports);
-        editor->compareWithLatestVersion();
+        auto editor = editorAfterAnEarlierAnswer (server.address ("/zmk-vell"), reports);
 
         // The deadline of one check, shortened, ends the trickle and the
         // silence long before the read timeout (10 s) could.
@@ -321,12 +325,10 @@ TEST_F (UpdateCheckerTest, ClosingWhileTheConnectHangsEndsTheFetchAtOnce)
 {
     UnansweredConnectPort port;
     ASSERT_GT (port.getPort(), 0);
-    pointAt (port.address ("/zmk-vell"));
-    store ("2.0.10", "1000", "");
 
     auto reports = std::make_shared<Reports>();
     {
-        auto editor = makeEditor (*processor, reports);
+        auto editor = editorAfterAnEarlierAnswer (port.address ("/zmk-vell"), reports);
         editor->startUpdateCheck (false);
         MessagePump::forMs (200);
         ASSERT_TRUE (editor->asyncUrl.isThreadRunning()); // the connect hangs indeed
