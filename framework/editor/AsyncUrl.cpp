@@ -1,44 +1,145 @@
 #include "framework/editor/AsyncUrl.h"
 
+#include "framework/processor/support/OutsideText.h"
+
 #include <cerrno>
+#include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <netdb.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <unistd.h>
+#include <utility>
 
 namespace
 {
-constexpr int pollSliceMs = 50;
-
-/** Bytes from the network as text: UTF-8 when they are valid UTF-8, else
-    one character per byte (a server's Latin-1 page stays readable and never
-    reaches JUCE's UTF-8 decoding invalid). */
-juce::String textFromBytes (const char* bytes, size_t size)
-{
-    if (size == 0)
-        return {};
-
-    if (juce::CharPointer_UTF8::isValidString (bytes, (int) size))
-        return juce::String::fromUTF8 (bytes, (int) size);
-
-    juce::String text;
-    text.preallocateBytes (size * 2);
-
-    for (size_t i = 0; i < size; ++i)
-        text += (juce::juce_wchar) (unsigned char) bytes[i];
-
-    return text;
-}
+/** The longest any wait goes without looking at the cancel flag. */
+constexpr int pollSliceMs = 20;
 constexpr size_t maxHeaderBytes = 32 * 1024;
 
-/** Reads from a connected socket with a deadline per wait and a cancel
-    flag looked at between short polls. */
+double nowMs()
+{
+    return juce::Time::getMillisecondCounterHiRes();
+}
+
+/** What ends every wait of one GET: the owner's cancel and the deadline of
+    the whole GET. */
+struct Stop
+{
+    const std::atomic<bool>& cancelled;
+    const double deadline;
+
+    bool now() const { return cancelled.load() || nowMs() >= deadline; }
+};
+
+/** Waits until fd is ready for events, at most timeoutMs, in slices that
+    look at the cancel flag and the deadline. False on a timeout, a stop or
+    an error. */
+bool waitUntilReady (int fd, short events, int timeoutMs, const Stop& stop)
+{
+    const auto giveUp = juce::jmin (nowMs() + timeoutMs, stop.deadline);
+
+    for (;;)
+    {
+        const auto left = giveUp - nowMs();
+
+        if (stop.cancelled.load() || left <= 0.0)
+            return false;
+
+        pollfd pfd { fd, events, 0 };
+        const int ready = ::poll (&pfd, 1, (int) std::ceil (juce::jmin (left, (double) pollSliceMs)));
+
+        if (ready > 0)
+            return true;
+
+        if (ready < 0 && errno != EINTR)
+            return false;
+    }
+}
+
+/** A socket descriptor that closes itself. */
+class Socket
+{
+public:
+    Socket() = default;
+    explicit Socket (int descriptor) : fd (descriptor) {}
+    Socket (Socket&& other) noexcept : fd (std::exchange (other.fd, -1)) {}
+    Socket& operator= (Socket&& other) noexcept
+    {
+        std::swap (fd, other.fd);
+        return *this;
+    }
+    ~Socket()
+    {
+        if (fd >= 0)
+            ::close (fd);
+    }
+
+    bool isOpen() const { return fd >= 0; }
+    int get() const     { return fd; }
+
+private:
+    int fd = -1;
+
+    JUCE_DECLARE_NON_COPYABLE (Socket)
+};
+
+/** Connects to host:port: each address the name resolves to in turn, each
+    given at most timeoutMs. The socket stays non-blocking and the wait for
+    the handshake looks at the cancel flag and the deadline, so a server that
+    never answers holds nobody up once the fetch is cancelled. Resolving the
+    name blocks (the system's resolver has no cancel). */
+Socket connectTo (const juce::String& host, int port, int timeoutMs, const Stop& stop)
+{
+    if (stop.now())
+        return {};
+
+    addrinfo hints {};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_flags = AI_NUMERICSERV;
+    addrinfo* found = nullptr;
+
+    if (::getaddrinfo (host.toRawUTF8(), juce::String (port).toRawUTF8(), &hints, &found) != 0 || found == nullptr)
+        return {};
+
+    const std::unique_ptr<addrinfo, decltype (&::freeaddrinfo)> addresses (found, &::freeaddrinfo);
+
+    for (auto* a = found; a != nullptr && ! stop.now(); a = a->ai_next)
+    {
+        Socket socket (::socket (a->ai_family, a->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, a->ai_protocol));
+
+        if (! socket.isOpen())
+            continue;
+
+        if (::connect (socket.get(), a->ai_addr, a->ai_addrlen) == 0)
+            return socket;
+
+        // Interrupted, the handshake goes on as if it had been begun anew.
+        if ((errno != EINPROGRESS && errno != EINTR) || ! waitUntilReady (socket.get(), POLLOUT, timeoutMs, stop))
+            continue;
+
+        int error = 0;
+        socklen_t size = sizeof (error);
+
+        if (::getsockopt (socket.get(), SOL_SOCKET, SO_ERROR, &error, &size) == 0 && error == 0)
+            return socket;
+    }
+
+    return {};
+}
+
+/** Reads from a connected socket with a timeout per wait, looking at the
+    cancel flag and the deadline between short polls. */
 class SocketReader
 {
 public:
-    SocketReader (juce::StreamingSocket& s, int timeoutMs, const std::atomic<bool>& cancelFlag)
-        : socket (s), readTimeoutMs (timeoutMs), cancelled (cancelFlag) {}
+    SocketReader (int socketFd, int timeoutMs, const Stop& whenToStop)
+        : fd (socketFd), readTimeoutMs (timeoutMs), stop (whenToStop) {}
 
-    /** One byte; false at the end of the stream, a timeout or a cancel. */
+    /** One byte; false at the end of the stream, a timeout or a stop. */
     bool next (char& c)
     {
         if (pos == filled && ! fill())
@@ -48,7 +149,10 @@ public:
         return true;
     }
 
-    /** A line without its CR LF; false when none could be read within max. */
+    /** A line without its CR LF, as text; false when none could be read
+        within max bytes or when it is not well-formed UTF-8 (a NUL or an
+        overlong form in a header fails the reply rather than reaching
+        juce::String). */
     bool readLine (juce::String& line, size_t max)
     {
         std::string s;
@@ -61,8 +165,7 @@ public:
                 if (! s.empty() && s.back() == '\r')
                     s.pop_back();
 
-                line = textFromBytes (s.data(), s.size());
-                return true;
+                return OutsideText::decode (s.data(), s.size(), line);
             }
 
             if (s.size() >= max)
@@ -112,29 +215,11 @@ private:
     bool fill()
     {
         pos = filled = 0;
-        int waited = 0;
-        const int fd = socket.getRawSocketHandle();
 
-        while (! cancelled.load())
+        for (;;)
         {
-            pollfd pfd { fd, POLLIN, 0 };
-            const int ready = ::poll (&pfd, 1, pollSliceMs);
-
-            if (ready < 0 && errno == EINTR)
-                continue;
-
-            if (ready < 0)
+            if (! waitUntilReady (fd, POLLIN, readTimeoutMs, stop))
                 return false;
-
-            if (ready == 0)
-            {
-                waited += pollSliceMs;
-
-                if (waited >= readTimeoutMs)
-                    return false;
-
-                continue;
-            }
 
             const auto n = ::recv (fd, buffer, sizeof (buffer), MSG_DONTWAIT);
 
@@ -150,41 +235,25 @@ private:
             filled = (size_t) n;
             return true;
         }
-
-        return false;
     }
 
-    juce::StreamingSocket& socket;
+    const int fd;
     const int readTimeoutMs;
-    const std::atomic<bool>& cancelled;
+    const Stop& stop;
     char buffer[8192];
     size_t pos = 0, filled = 0;
 };
 
 /** Sends all bytes; never raises SIGPIPE (a peer that closed early must
     not take the host down). */
-bool sendAll (juce::StreamingSocket& socket, const std::string& bytes, int timeoutMs, const std::atomic<bool>& cancelled)
+bool sendAll (int fd, const std::string& bytes, int timeoutMs, const Stop& stop)
 {
-    const int fd = socket.getRawSocketHandle();
     size_t sent = 0;
-    int waited = 0;
 
     while (sent < bytes.size())
     {
-        if (cancelled.load() || waited >= timeoutMs)
+        if (! waitUntilReady (fd, POLLOUT, timeoutMs, stop))
             return false;
-
-        pollfd pfd { fd, POLLOUT, 0 };
-        const int ready = ::poll (&pfd, 1, pollSliceMs);
-
-        if (ready < 0 && errno != EINTR)
-            return false;
-
-        if (ready <= 0)
-        {
-            waited += pollSliceMs;
-            continue;
-        }
 
         const auto n = ::send (fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
 
@@ -294,59 +363,82 @@ bool readChunkedBody (SocketReader& reader, juce::MemoryBlock& out, size_t max, 
             return false;
     }
 }
+
+/** The status of a status line "HTTP/1.x NNN reason"; 0 when the line is
+    not one. */
+int statusOf (const juce::String& line)
+{
+    if (! line.startsWith ("HTTP/1.") || line.length() < 12 || line[8] != ' ' || (line.length() > 12 && line[12] != ' '))
+        return 0;
+
+    const auto code = line.substring (9, 12);
+
+    if (! code.containsOnly ("0123456789") || code[0] == '0')
+        return 0;
+
+    return code.getIntValue();
+}
+
+/** The proxy JUCE's own network code would use: $http_proxy when it is
+    well-formed text naming an http:// proxy. */
+bool proxyFromEnvironment (HttpAddress& proxy)
+{
+    const char* value = std::getenv ("http_proxy");
+    juce::String text;
+
+    return value != nullptr && OutsideText::decode (value, std::strlen (value), text) && parseHttpAddress (text, proxy);
+}
 } // namespace
 
 HttpReply httpGet (const juce::URL& startUrl, const HttpLimits& limits, const std::atomic<bool>& cancelled,
                    const HttpProgress& progress)
 {
-    HttpReply reply;
+    const Stop stop { cancelled, nowMs() + limits.deadlineMs };
     auto address = startUrl.toString (true);
 
     for (int redirect = 0; redirect <= limits.maxRedirects; ++redirect)
     {
         HttpAddress target;
 
-        if (cancelled.load() || ! parseHttpAddress (address, target))
-            return reply;
+        if (stop.now() || ! parseHttpAddress (address, target))
+            return {};
 
-        // The same proxy JUCE's own network code would use.
         juce::String connectHost = target.host;
         int connectPort = target.port;
         auto requestTarget = target.target;
         HttpAddress proxy;
 
-        if (parseHttpAddress (juce::String::fromUTF8 (std::getenv ("http_proxy")), proxy))
+        if (proxyFromEnvironment (proxy))
         {
             connectHost = proxy.host;
             connectPort = proxy.port;
             requestTarget = "http://" + target.hostAndPort + target.target;
         }
 
-        juce::StreamingSocket socket;
+        const auto socket = connectTo (connectHost, connectPort, limits.connectTimeoutMs, stop);
 
-        if (! socket.connect (connectHost, connectPort, limits.connectTimeoutMs) || cancelled.load())
-            return reply;
+        if (! socket.isOpen())
+            return {};
 
         const auto request = "GET " + requestTarget + " HTTP/1.1\r\n"
                              "Host: " + target.hostAndPort + "\r\n"
                              "User-Agent: ZMK Vell/2.0.2\r\n"
                              "Accept: */*\r\n"
                              "Connection: close\r\n\r\n";
-        const auto requestBytes = request.toStdString();
 
-        if (! sendAll (socket, requestBytes, limits.connectTimeoutMs, cancelled))
-            return reply;
+        if (! sendAll (socket.get(), request.toStdString(), limits.connectTimeoutMs, stop))
+            return {};
 
-        SocketReader reader (socket, limits.readTimeoutMs, cancelled);
+        SocketReader reader (socket.get(), limits.readTimeoutMs, stop);
         juce::String statusLine;
 
-        if (! reader.readLine (statusLine, 1024) || ! statusLine.startsWith ("HTTP/"))
-            return reply;
+        if (! reader.readLine (statusLine, 1024))
+            return {};
 
-        const int status = statusLine.fromFirstOccurrenceOf (" ", false, false).substring (0, 3).getIntValue();
+        const int status = statusOf (statusLine);
 
-        if (status < 100 || status > 999)
-            return reply;
+        if (status == 0)
+            return {};
 
         juce::StringArray headers;
         size_t headerBytes = 0;
@@ -356,7 +448,7 @@ HttpReply httpGet (const juce::URL& startUrl, const HttpLimits& limits, const st
             juce::String line;
 
             if (! reader.readLine (line, maxHeaderBytes))
-                return reply;
+                return {};
 
             if (line.isEmpty())
                 break;
@@ -364,11 +456,12 @@ HttpReply httpGet (const juce::URL& startUrl, const HttpLimits& limits, const st
             headerBytes += (size_t) line.getNumBytesAsUTF8();
 
             if (headerBytes > maxHeaderBytes)
-                return reply;
+                return {};
 
             headers.add (line);
         }
 
+        HttpReply reply;
         reply.status = status;
 
         if (status >= 300 && status < 400)
@@ -380,17 +473,19 @@ HttpReply httpGet (const juce::URL& startUrl, const HttpLimits& limits, const st
 
             if (location.isNotEmpty() && redirect < limits.maxRedirects)
             {
+                // An https target cannot be followed: no answer.
                 if (! location.startsWithIgnoreCase ("http://"))
-                {
-                    // An https target cannot be followed: no answer.
-                    reply.status = 0;
-                    return reply;
-                }
+                    return {};
 
                 address = location;
                 continue;
             }
         }
+
+        // Only a 200 carries the resource; an interim 1xx, a redirect that
+        // leads nowhere or an error page is no answer, whatever follows it.
+        if (status != 200)
+            return reply;
 
         const auto lengthText = headerValue (headers, "Content-Length");
         const bool chunked = headerValue (headers, "Transfer-Encoding").containsIgnoreCase ("chunked");
@@ -401,9 +496,12 @@ HttpReply httpGet (const juce::URL& startUrl, const HttpLimits& limits, const st
         }
         else if (lengthText.isNotEmpty())
         {
+            if (! lengthText.containsOnly ("0123456789") || lengthText.length() > 15)
+                return reply;
+
             const auto length = lengthText.getLargeIntValue();
 
-            if (! lengthText.containsOnly ("0123456789") || length < 0 || (juce::uint64) length > limits.maxBodyBytes)
+            if ((juce::uint64) length > limits.maxBodyBytes)
                 return reply;
 
             reply.complete = reader.read (length, reply.body, limits.maxBodyBytes, progress, length);
@@ -413,13 +511,13 @@ HttpReply httpGet (const juce::URL& startUrl, const HttpLimits& limits, const st
             reply.complete = reader.read (-1, reply.body, limits.maxBodyBytes, progress, -1);
         }
 
-        if (cancelled.load())
+        if (stop.now())
             reply.complete = false;
 
         return reply;
     }
 
-    return reply;
+    return {};
 }
 
 //==============================================================================
@@ -442,12 +540,15 @@ struct AsyncUrl::Job : public juce::ReferenceCountedObject
     juce::URL url;
     int mode = textMode;
     HttpTransport transport;
+    HttpLimits limits;
     juce::WeakReference<AsyncUrl> owner;
     std::atomic<bool> cancelled { false };
 
+    /** Set when run() has returned. */
+    juce::WaitableEvent finished { true };
+
     void run()
     {
-        HttpLimits limits;
         limits.maxBodyBytes = mode == imageMode ? maxImageBytes : maxTextBytes;
 
         const Ptr self (this);
@@ -492,7 +593,9 @@ struct AsyncUrl::Job : public juce::ReferenceCountedObject
             {
                 result.status = reply.status;
 
-                if (reply.complete)
+                // A body that is not well-formed UTF-8 is no text of ours:
+                // the fetch fails rather than guess at it.
+                if (reply.status == 200 && reply.complete)
                 {
                     const auto* bytes = static_cast<const char*> (reply.body.getData());
                     const auto size = reply.body.getSize();
@@ -501,14 +604,15 @@ struct AsyncUrl::Job : public juce::ReferenceCountedObject
                     while (length < size && bytes[length] != 0)
                         ++length;
 
-                    result.text = textFromBytes (bytes, length);
+                    if (! OutsideText::decode (bytes, length, result.text))
+                        result.text.clear();
                 }
 
-                result.success = result.text.isNotEmpty() && reply.status >= 1 && reply.status <= 399;
+                result.success = result.text.isNotEmpty();
             }
             else
             {
-                if (reply.complete && reply.body.getSize() >= 5)
+                if (reply.status == 200 && reply.complete && reply.body.getSize() >= 5)
                     result.image = juce::ImageFileFormat::loadFrom (reply.body.getData(), reply.body.getSize());
 
                 result.success = true;
@@ -534,7 +638,11 @@ class FetchThread : public juce::Thread
 public:
     explicit FetchThread (AsyncUrl::Job* j) : juce::Thread ("url"), job (j) {}
 
-    void run() override { job->run(); }
+    void run() override
+    {
+        job->run();
+        job->finished.signal();
+    }
 
     void cancel() { job->cancelled = true; }
 
@@ -545,7 +653,10 @@ private:
 /** Every fetch thread of the process. Finished threads are deleted at the
     next start; at unload the remaining ones are cancelled and joined (never
     killed: a killed thread takes the host with it), so no thread runs in
-    this code after it is gone. */
+    this code after it is gone. Every wait of a fetch looks at the cancel
+    within a poll slice, so the join lasts a moment; only a thread inside the
+    system's name resolution is waited for until the resolver gives up, as
+    leaving it would let it return into code that is no longer there. */
 class FetchThreads
 {
 public:
@@ -623,6 +734,13 @@ AsyncUrl::AsyncUrl()
 AsyncUrl::~AsyncUrl()
 {
     cancel();
+
+    // The window closing (and the plug-in being unloaded after it) waits a
+    // moment, so that the fetch thread has almost always ended with its
+    // owner; one still resolving a name goes on alone and ends by itself.
+    if (lastJob != nullptr)
+        lastJob->finished.wait (teardownWaitMs);
+
     FetchThreads::get().reapFinished();
 }
 
@@ -655,7 +773,9 @@ bool AsyncUrl::start (const juce::URL& address, int fetchMode)
     pending->url = url;
     pending->mode = mode;
     pending->transport = transport;
+    pending->limits = limits;
     pending->owner = this;
+    lastJob = pending;
 
     FetchThreads::get().launch (pending.get());
     return true;

@@ -1,6 +1,9 @@
 #include "framework/editor/ProductLinks.h"
 
+#include "framework/processor/support/OutsideText.h"
+
 #include <cstdlib>
+#include <cstring>
 
 // The build passes every address; a translation unit built without them
 // (a tool, an analysis run) offers none.
@@ -38,8 +41,13 @@ namespace ProductLinks
 
     juce::String updateCheckAddress()
     {
+        // A value that is not well-formed text counts as empty: no check.
         if (const char* overridden = std::getenv ("QUELLWOOD_LABS_UPDATE_URL"))
-            return juce::String::fromUTF8 (overridden).trim();
+        {
+            juce::String address;
+            OutsideText::decode (overridden, std::strlen (overridden), address);
+            return address.trim();
+        }
         return productPage();
     }
 }

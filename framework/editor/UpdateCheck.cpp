@@ -2,7 +2,9 @@
 
 #include "framework/editor/UrlEscaping.h"
 #include "framework/processor/settings/GlobalSettings.h"
+#include "framework/processor/support/OutsideText.h"
 
+#include <cstring>
 #include <sys/utsname.h>
 
 namespace
@@ -43,7 +45,7 @@ SystemFigures SystemFigures::ofThisComputer()
     struct utsname names {};
     figures.osType = "Linux";
     if (uname (&names) == 0)
-        figures.osType << " " << juce::String::fromUTF8 (names.release);
+        figures.osType << " " << OutsideText::decodeReplacing (names.release, strnlen (names.release, sizeof (names.release)));
     return figures;
 }
 

@@ -69,7 +69,11 @@ TEST_F (AsyncUrlTest, RepliesReachTheRightCallbackWithTheRightArgument)
         { "not found with a page", LocalHttpServer::Reply::http (404, "<html>missing</html>"), AsyncUrl::textMode, "failed:404" },
         { "empty body", LocalHttpServer::Reply::http (200, ""), AsyncUrl::textMode, "failed:200" },
         { "cut at the zero byte", LocalHttpServer::Reply::http (200, std::string ("ab\0cd", 5)), AsyncUrl::textMode, "text:ab" },
-        { "not UTF-8", LocalHttpServer::Reply::http (200, "caf\xe9"), AsyncUrl::textMode, juce::String ("text:caf") + juce::String::charToString (0xe9) },
+        // Only well-formed UTF-8 is text; no guess at another encoding.
+        { "not UTF-8", LocalHttpServer::Reply::http (200, "caf\xe9"), AsyncUrl::textMode, "failed:200" },
+        { "overlong form", LocalHttpServer::Reply::http (200, "a\xe0\x80\xaf" "b"), AsyncUrl::textMode, "failed:200" },
+        { "only 200 is an answer", LocalHttpServer::Reply::http (203, "x"), AsyncUrl::textMode, "failed:203" },
+        { "image with another status", LocalHttpServer::Reply::http (404, pngBytes()), AsyncUrl::imageMode, "image:0x0" },
         { "body beyond the limit", LocalHttpServer::Reply::http (200, big), AsyncUrl::textMode, "failed:200" },
         { "body beyond the limit without a length",
           LocalHttpServer::Reply::raw ("HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n" + big), AsyncUrl::textMode, "failed:200" },

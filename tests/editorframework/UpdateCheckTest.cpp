@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <memory>
 #include <optional>
@@ -179,12 +180,24 @@ protected:
 
     static void pointAt (const juce::String& address) { ::setenv ("QUELLWOOD_LABS_UPDATE_URL", address.toRawUTF8(), 1); }
 
+    /** An editor whose checks ask address and that knows of 2.0.10 from an
+        earlier answer (stored at time 1000). */
+    std::unique_ptr<TestProductEditor> editorAfterAnEarlierAnswer (const juce::String& address,
+                                                                    std::shared_ptr<Reports> reports)
+    {
+        pointAt (address);
+        store ("2.0.10", "1000", "");
+        auto editor = makeEditor (*processor, std::move (reports));
+        editor->compareWithLatestVersion();
+        return editor;
+    }
+
     /** The settings page's button: one check, to its end. */
-    static void checkNow (TestProductEditor& editor, Reports& reports)
+    static void checkNow (TestProductEditor& editor, Reports& reports, int timeoutMs = 20000)
     {
         const auto before = reports.answers.size();
         editor.startUpdateCheck (false);
-        MessagePump::until ([&] { return reports.answers.size() > before; }, 20000);
+        MessagePump::until ([&] { return reports.answers.size() > before; }, timeoutMs);
         MessagePump::forMs (20);
     }
 
@@ -218,12 +231,8 @@ TEST_F (UpdateCheckerTest, RepliesOfTheServer)
     {
         LocalHttpServer server ([&] (const juce::String&) { return c.reply; });
         ASSERT_TRUE (server.isListening());
-        pointAt (server.address ("/zmk-vell"));
-        store ("2.0.10", "1000", "");
-
         auto reports = std::make_shared<Reports>();
-        auto editor = makeEditor (*processor, reports);
-        editor->compareWithLatestVersion();
+        auto editor = editorAfterAnEarlierAnswer (server.address ("/zmk-vell"), reports);
         ASSERT_TRUE (editor->isUpdateAvailable());
         const auto started = juce::Time::currentTimeMillis();
         checkNow (*editor, *reports);
@@ -244,6 +253,99 @@ TEST_F (UpdateCheckerTest, RepliesOfTheServer)
         EXPECT_TRUE (requests[0].startsWith ("GET /zmk-vell?product=ZMK%20Vell&product_version=2.0.2&cpu_speed=")) << requests[0];
         EXPECT_TRUE (requests[0].endsWith ("&action=checkupdate HTTP/1.1")) << requests[0];
     }
+}
+
+// What a broken server, or anyone on the path of a plain-HTTP check, may
+// send. Each ends the check in good time as a failure, with the stored
+// result and the editor's flags as they were.
+TEST_F (UpdateCheckerTest, HostileRepliesEndAsAFailureAndStoreNothing)
+{
+    using Reply = LocalHttpServer::Reply;
+    const auto answer = page ("2.5.0").toStdString();
+    const std::string overlong = "\xc0\xaf"; // "/" in two bytes
+    const auto reply = [] (const std::string& statusLine, const std::string& headers, const std::string& body)
+    {
+        return Reply::raw ("HTTP/1.1 " + statusLine + "\r\n" + headers + "Connection: close\r\n\r\n" + body);
+    };
+    const auto length = "Content-Length: " + std::to_string (answer.size());
+    const auto chunked = juce::String::toHexString ((int) answer.size()).toStdString() + "\r\n" + answer + "\r\n0\r\n\r\n";
+
+    struct Case
+    {
+        const char* name;
+        Reply reply;
+    };
+    const Case cases[] = {
+        { "overlong byte in the status line", reply ("200 OK" + overlong, length + "\r\n", answer) },
+        { "overlong byte in Content-Length", reply ("200 OK", length + overlong + "\r\n", answer) },
+        // A later request (the redirect followed) would get the page.
+        { "overlong byte in Location", reply ("302 Found", "Location: /zmk-vell" + overlong + "x\r\n", "") },
+        { "overlong byte in Transfer-Encoding", reply ("200 OK", "Transfer-Encoding: chunked" + overlong + "\r\n", chunked) },
+        { "overlong byte in the body", Reply::http (200, answer + overlong) },
+        { "NUL in a header", reply ("200 OK", length + "\r\nX-Note: a" + std::string (1, '\0') + "b\r\n", answer) },
+        { "100 Continue before a page", Reply::raw ("HTTP/1.1 100 Continue\r\n\r\n" + Reply::http (200, answer).bytes) },
+        { "302 without Location", Reply::http (302, answer) },
+        { "101", Reply::http (101, answer) },
+        { "204", Reply::http (204, answer) },
+        { "304", Reply::http (304, answer) },
+        { "403", Reply::http (403, answer) },
+        { "404", Reply::http (404, answer) },
+        { "503", Reply::http (503, answer) },
+        { "trickling server", Reply::trickled (Reply::http (200, answer).bytes, 100) },
+        { "accepts and never answers", Reply::stalled() },
+    };
+
+    for (const auto& c : cases)
+    {
+        std::atomic<int> served { 0 };
+        LocalHttpServer server ([&] (const juce::String&) { return served++ == 0 ? c.reply : Reply::http (200, answer); });
+        ASSERT_TRUE (server.isListening());
+        auto reports = std::make_shared<Reports>();
+        auto editor = editorAfterAnEarlierAnswer (server.address ("/zmk-vell"), reports);
+
+        // The deadline of one check, shortened, ends the trickle and the
+        // silence long before the read timeout (10 s) could.
+        HttpLimits limits;
+        limits.deadlineMs = 1000;
+        editor->asyncUrl.setTimeLimits (limits);
+        checkNow (*editor, *reports, 5000);
+
+        EXPECT_EQ (reports->answers, std::vector<bool> { false }) << c.name;
+        EXPECT_EQ (UpdateCheck::readStoredVersion(), "2.0.10") << c.name;
+        EXPECT_EQ (UpdateCheck::readStoredTime(), "1000") << c.name;
+        EXPECT_TRUE (editor->isUpdateAvailable()) << c.name;
+        EXPECT_EQ (editor->getLatestVersion(), "2.0.10") << c.name;
+    }
+}
+
+// Closing the window is what a host does before it unloads the plug-in or
+// quits: a check still waiting for a server to take the connection ends
+// then, not after the connect timeout of every address the name gave.
+TEST_F (UpdateCheckerTest, ClosingWhileTheConnectHangsEndsTheFetchAtOnce)
+{
+    UnansweredConnectPort port;
+    ASSERT_GT (port.getPort(), 0);
+
+    auto reports = std::make_shared<Reports>();
+    {
+        auto editor = editorAfterAnEarlierAnswer (port.address ("/zmk-vell"), reports);
+        editor->startUpdateCheck (false);
+        MessagePump::forMs (200);
+        ASSERT_TRUE (editor->asyncUrl.isThreadRunning()); // the connect hangs indeed
+    }
+
+    EXPECT_TRUE (AsyncUrl::waitForAllFetches (1000));
+    MessagePump::forMs (50);
+    EXPECT_TRUE (reports->answers.empty());
+    EXPECT_EQ (UpdateCheck::readStoredVersion(), "2.0.10");
+
+    // Left alone, the same connect ends at the check's deadline.
+    auto editor = makeEditor (*processor, reports);
+    HttpLimits limits;
+    limits.deadlineMs = 500;
+    editor->asyncUrl.setTimeLimits (limits);
+    checkNow (*editor, *reports, 5000);
+    EXPECT_EQ (reports->answers, std::vector<bool> { false });
 }
 
 TEST_F (UpdateCheckerTest, RefusedConnectionAndMissingAddressFail)

@@ -1,16 +1,21 @@
 #pragma once
 
 // A small HTTP server on 127.0.0.1 for tests of the network code: it answers
-// each connection with what the test scripted and records the request lines.
+// each connection with what the test scripted and records the request lines;
+// and a port where connects hang.
 // Unset http_proxy in tests that use it (the client would send every request
 // to the proxy).
 
 #include <juce_core/juce_core.h>
 
+#include <arpa/inet.h>
 #include <atomic>
 #include <csignal>
 #include <functional>
 #include <memory>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 class LocalHttpServer : private juce::Thread
 {
@@ -52,6 +57,16 @@ public:
         {
             Reply r;
             r.kind = Kind::stall;
+            return r;
+        }
+
+        /** The bytes one at a time, delayMs apart. */
+        static Reply trickled (const std::string& bytes, int delayMs)
+        {
+            Reply r;
+            r.bytes = bytes;
+            r.chunkSize = 1;
+            r.chunkDelayMs = delayMs;
             return r;
         }
     };
@@ -184,4 +199,50 @@ private:
     std::atomic<int> connections { 0 };
     juce::CriticalSection lock;
     juce::StringArray requests;
+};
+
+/** A port on 127.0.0.1 where a connect neither succeeds nor fails, as at a
+    server behind a firewall that drops packets: the listener's queue holds
+    one connection that is never accepted, and the kernel leaves further
+    handshakes unanswered. */
+class UnansweredConnectPort
+{
+public:
+    UnansweredConnectPort()
+    {
+        listener = ::socket (AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address {};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl (INADDR_LOOPBACK);
+        socklen_t size = sizeof (address);
+
+        if (listener < 0 || ::bind (listener, reinterpret_cast<sockaddr*> (&address), size) != 0
+            || ::listen (listener, 0) != 0 || ::getsockname (listener, reinterpret_cast<sockaddr*> (&address), &size) != 0)
+            return;
+
+        filler = ::socket (AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+
+        if (filler >= 0 && ::connect (filler, reinterpret_cast<sockaddr*> (&address), size) == 0)
+            port = ntohs (address.sin_port);
+    }
+
+    ~UnansweredConnectPort()
+    {
+        for (int fd : { filler, listener })
+            if (fd >= 0)
+                ::close (fd);
+    }
+
+    /** 0 when the port could not be set up. */
+    int getPort() const { return port; }
+
+    juce::String address (const juce::String& path = "/") const
+    {
+        return "http://127.0.0.1:" + juce::String (port) + path;
+    }
+
+private:
+    int listener = -1, filler = -1, port = 0;
+
+    JUCE_DECLARE_NON_COPYABLE (UnansweredConnectPort)
 };
