@@ -64,6 +64,18 @@ protected:
         EXPECT_FALSE (manager.isBusy());
     }
 
+    /** A package of many entries, whose import takes a while, with the
+        given global.conf; the entries are not left in the data folder. */
+    void makeLongPackage (const String& globalConf)
+    {
+        writeFile ("global.conf", globalConf);
+        ASSERT_TRUE (file ("many").createDirectory());
+        for (int i = 0; i < 400; ++i)
+            writeFile ("many/" + String (i) + ".txt", String (i));
+        ASSERT_TRUE (LocalDataPackage::exportFolder (folder, package).succeeded());
+        ASSERT_TRUE (file ("many").deleteRecursively());
+    }
+
     /** What lies beside the data folder but its backup: scratch folders
         left behind. */
     juce::Array<File> leftBeside() const
@@ -131,13 +143,7 @@ TEST_F (LocalDataManagerTest, ExportAndImportReportWhatHappened)
 
 TEST_F (LocalDataManagerTest, TheWorkRunsInTheBackgroundAndTheWindowKnowsIt)
 {
-    // A package of many entries: its import takes a while.
-    writeFile ("global.conf", "<QuellwoodLabs/>");
-    ASSERT_TRUE (file ("many").createDirectory());
-    for (int i = 0; i < 400; ++i)
-        writeFile ("many/" + String (i) + ".txt", String (i));
-    ASSERT_TRUE (LocalDataPackage::exportFolder (folder, package).succeeded());
-    ASSERT_TRUE (file ("many").deleteRecursively());
+    makeLongPackage ("<QuellwoodLabs/>");
 
     manager.importPackage();
     ui.choose (package);
@@ -171,12 +177,7 @@ TEST_F (LocalDataManagerTest, TheWorkRunsInTheBackgroundAndTheWindowKnowsIt)
 
 TEST_F (LocalDataManagerTest, ClosingThePageDuringAnImportLeavesTheDataWhole)
 {
-    writeFile ("global.conf", "<QuellwoodLabs id=\"package\"/>");
-    ASSERT_TRUE (file ("many").createDirectory());
-    for (int i = 0; i < 400; ++i)
-        writeFile ("many/" + String (i) + ".txt", String (i));
-    ASSERT_TRUE (LocalDataPackage::exportFolder (folder, package).succeeded());
-    ASSERT_TRUE (file ("many").deleteRecursively());
+    makeLongPackage ("<QuellwoodLabs id=\"package\"/>");
     writeFile ("global.conf", "<QuellwoodLabs id=\"mine\"/>");
     writeFile ("mine.txt", "mine");
 

@@ -108,6 +108,20 @@ File patch (const File& f, const std::string& from, const std::string& to)
     return f;
 }
 
+/** Changes the table-of-contents record of the entry of that name. */
+File patchDirectoryRecord (const File& f, const std::string& name, const std::function<void (juce::uint8*)>& change)
+{
+    juce::MemoryBlock bytes;
+    f.loadFileAsData (bytes);
+    auto* p = static_cast<juce::uint8*> (bytes.getData());
+    for (size_t i = 0; i + 46 + name.size() <= bytes.getSize(); ++i)
+        if (p[i] == 0x50 && p[i + 1] == 0x4b && p[i + 2] == 0x01 && p[i + 3] == 0x02
+            && std::memcmp (p + i + 46, name.data(), name.size()) == 0)
+            change (p + i);
+    f.replaceWithData (bytes.getData(), bytes.getSize());
+    return f;
+}
+
 std::vector<LocalDataPackage::Entry> contentsOf (const File& zipFile)
 {
     juce::MemoryBlock bytes;
@@ -272,15 +286,8 @@ TEST_F (PackageFixture, HostilePackagesAreRefusedWithTheDataUntouched)
         { "an entry marked as a FIFO", [&] (const File& f) {
               // JUCE writes external attributes of 0; the FIFO type goes in their top bits.
               makeZip (f, { { "global.conf", marker }, { "fifo-entry", "" } });
-              juce::MemoryBlock bytes;
-              f.loadFileAsData (bytes);
-              auto* p = static_cast<juce::uint8*> (bytes.getData());
-              for (size_t i = 0; i + 46 + 10 <= bytes.getSize(); ++i)
-                  if (p[i] == 0x50 && p[i + 1] == 0x4b && p[i + 2] == 0x01 && p[i + 3] == 0x02
-                      && std::memcmp (p + i + 46, "fifo-entry", 10) == 0)
-                      p[i + 41] = 0x11;
-              f.replaceWithData (bytes.getData(), bytes.getSize());
-              return f; }, Status::unreadablePackage },
+              return patchDirectoryRecord (f, "fifo-entry", [] (juce::uint8* record) { record[41] = 0x11; }); },
+          Status::unreadablePackage },
         // Over the limits, or lying about the contents.
         { "a bomb", [&] (const File& f) {
               return makeZip (f, { { "global.conf", marker }, { "zeros", std::string (2 * 1024 * 1024, '0') } }, 9); },
@@ -288,15 +295,8 @@ TEST_F (PackageFixture, HostilePackagesAreRefusedWithTheDataUntouched)
         { "a bomb that lies about its size", [&] (const File& f) {
               makeZip (f, { { "global.conf", marker }, { "zeros", std::string (2 * 1024 * 1024, '0') } }, 9);
               // Declare 10 bytes for the big entry in the table of contents.
-              juce::MemoryBlock bytes;
-              f.loadFileAsData (bytes);
-              auto* p = static_cast<juce::uint8*> (bytes.getData());
-              for (size_t i = 0; i + 46 + 5 <= bytes.getSize(); ++i)
-                  if (p[i] == 0x50 && p[i + 1] == 0x4b && p[i + 2] == 0x01 && p[i + 3] == 0x02
-                      && std::memcmp (p + i + 46, "zeros", 5) == 0)
-                      p[i + 24] = 10, p[i + 25] = p[i + 26] = p[i + 27] = 0;
-              f.replaceWithData (bytes.getData(), bytes.getSize());
-              return f; },
+              return patchDirectoryRecord (f, "zeros", [] (juce::uint8* record)
+                                           { record[24] = 10, record[25] = record[26] = record[27] = 0; }); },
           Status::unreadablePackage, small },
         { "too many entries", [&] (const File& f) {
               return makeZip (f, { { "global.conf", marker }, { "a", "" }, { "b", "" }, { "c", "" }, { "d", "" } }); },
