@@ -19,8 +19,67 @@ namespace
     }
 }
 
+//==============================================================================
+/** Runs one operation and posts its end to the message thread. */
+class LocalDataManager::Worker : public juce::Thread
+{
+public:
+    Worker (Work w, bool attached, juce::WeakReference<LocalDataManager> o)
+        : juce::Thread ("local data"), work (std::move (w)), attachedToPage (attached), owner (std::move (o))
+    {
+    }
+
+    void run() override
+    {
+        message = work ([this] { return threadShouldExit(); });
+        juce::MessageManager::callAsync ([o = owner]
+                                         {
+                                             if (auto* m = o.get())
+                                                 m->workFinished();
+                                         });
+    }
+
+    Work work;
+    const bool attachedToPage;
+    const juce::WeakReference<LocalDataManager> owner;
+    Message message; // read once the thread has ended
+};
+
 LocalDataManager::LocalDataManager (Ui& u) : ui (u) {}
-LocalDataManager::~LocalDataManager() = default;
+
+LocalDataManager::~LocalDataManager()
+{
+    // Never killed: an operation stops at its next step, or finishes the
+    // replacement it has begun, so the data is never left half written.
+    if (worker != nullptr)
+    {
+        worker->signalThreadShouldExit();
+        worker->waitForThreadToExit (-1);
+    }
+}
+
+void LocalDataManager::startWork (Work work, bool attachedToPage)
+{
+    busy = true;
+    ui.working (true);
+    worker = std::make_unique<Worker> (std::move (work), attachedToPage, juce::WeakReference<LocalDataManager> (this));
+    worker->startThread();
+}
+
+void LocalDataManager::workFinished()
+{
+    if (worker == nullptr)
+        return;
+
+    worker->waitForThreadToExit (-1);
+    const auto m = worker->message;
+    const bool attached = worker->attachedToPage;
+    worker.reset();
+
+    busy = false;
+    ui.working (false);
+    ui.inform (m.title, m.text, m.button, attached);
+}
 
 juce::File LocalDataManager::dataFolder()
 {
@@ -114,9 +173,10 @@ void LocalDataManager::exportPackage()
         return;
     }
 
-    chooseThenReport (true, "File to be exported", [] (const juce::File& target, const LocalDataPackage::Limits& bounds)
+    chooseThenReport (true, "File to be exported", [] (const juce::File& target, const LocalDataPackage::Limits& bounds) -> Work
     {
-        return exportMessage (LocalDataPackage::exportFolder (dataFolder(), target, bounds));
+        return [folder = dataFolder(), target, bounds] (const LocalDataPackage::StopRequest& stop)
+        { return exportMessage (LocalDataPackage::exportFolder (folder, target, bounds, stop)); };
     });
 }
 
@@ -126,18 +186,19 @@ void LocalDataManager::importPackage()
         return;
 
     chooseThenReport (false, "Select local data package to be imported",
-                      [] (const juce::File& package, const LocalDataPackage::Limits& bounds)
+                      [] (const juce::File& package, const LocalDataPackage::Limits& bounds) -> Work
     {
-        return importMessage (LocalDataPackage::importPackage (package, dataFolder(), bounds));
+        return [folder = dataFolder(), package, bounds] (const LocalDataPackage::StopRequest& stop)
+        { return importMessage (LocalDataPackage::importPackage (package, folder, bounds, stop)); };
     });
 }
 
 void LocalDataManager::chooseThenReport (bool saving, const juce::String& title,
-                                         std::function<Message (const juce::File&, const LocalDataPackage::Limits&)> work)
+                                         std::function<Work (const juce::File&, const LocalDataPackage::Limits&)> makeWork)
 {
     busy = true;
     ui.chooseFile (saving, title, startFolder(),
-                   [self = juce::WeakReference<LocalDataManager> (this), work = std::move (work)] (const juce::File& chosen)
+                   [self = juce::WeakReference<LocalDataManager> (this), makeWork = std::move (makeWork)] (const juce::File& chosen)
                    {
                        if (self == nullptr)
                            return;
@@ -146,8 +207,7 @@ void LocalDataManager::chooseThenReport (bool saving, const juce::String& title,
                        if (chosen == juce::File())
                            return;
 
-                       const auto m = work (chosen, self->limits);
-                       self->ui.inform (m.title, m.text, m.button, true);
+                       self->startWork (makeWork (chosen, self->limits), true);
                    });
 }
 
@@ -179,8 +239,9 @@ void LocalDataManager::deleteAll()
                                           if (! second)
                                               return;
 
-                                          const auto m = deleteMessage (LocalDataPackage::deleteFolder (dataFolder()));
-                                          self->ui.inform (m.title, m.text, m.button, false);
+                                          self->startWork ([folder = dataFolder()] (const LocalDataPackage::StopRequest&)
+                                                           { return deleteMessage (LocalDataPackage::deleteFolder (folder)); },
+                                                           false);
                                       });
                 });
 }
@@ -193,8 +254,9 @@ void LocalDataManager::showFolder()
 }
 
 //==============================================================================
-JuceLocalDataUi::JuceLocalDataUi (juce::Component& p, std::function<void (const juce::String&)> open)
-    : parent (&p), openTarget (std::move (open))
+JuceLocalDataUi::JuceLocalDataUi (juce::Component& p, std::function<void (const juce::String&)> open,
+                                  std::function<void (bool)> working)
+    : parent (&p), openTarget (std::move (open)), onWorking (std::move (working))
 {
 }
 
@@ -245,4 +307,10 @@ void JuceLocalDataUi::openFolder (const juce::File& folder)
 {
     if (openTarget)
         openTarget (folder.getFullPathName());
+}
+
+void JuceLocalDataUi::working (bool isWorking)
+{
+    if (onWorking)
+        onWorking (isWorking);
 }

@@ -11,8 +11,14 @@
     local data folder to a package, import one in its place, delete it after
     two confirmations, show it in the file manager. Every step that waits for
     the user (file chooser, confirmation, message) is asynchronous and goes
-    through a Ui, so the flow runs the same in the window and in tests. A
-    click while an operation still waits for the user is ignored. */
+    through a Ui, so the flow runs the same in the window and in tests. The
+    packing, unpacking and deleting run on a thread of their own, so that the
+    window stays responsive however large the folder or the package; their
+    message is shown on the message thread once they are done. A click while
+    an operation waits for the user or runs is ignored. Destroying the
+    manager stops a running operation and waits for it: an import stopped
+    before it replaces the data leaves the data as it was, one that has begun
+    replacing it finishes (or puts the backup back) first. */
 class LocalDataManager
 {
 public:
@@ -36,6 +42,9 @@ public:
 
         /** Opens a folder in the system's file manager. */
         virtual void openFolder (const juce::File& folder) = 0;
+
+        /** An operation started (true) or ended (false) its work. */
+        virtual void working (bool) {}
     };
 
     /** A message as the user sees it. */
@@ -68,13 +77,22 @@ public:
     LocalDataPackage::Limits limits;
 
 private:
+    using Work = std::function<Message (const LocalDataPackage::StopRequest&)>;
+
     /** Asks for a file; once chosen (not cancelled, this manager still
         alive), does the work and shows its message over the page. */
     void chooseThenReport (bool saving, const juce::String& title,
-                           std::function<Message (const juce::File&, const LocalDataPackage::Limits&)> work);
+                           std::function<Work (const juce::File&, const LocalDataPackage::Limits&)> makeWork);
+
+    /** Runs work on the worker thread and shows its message when done. */
+    void startWork (Work work, bool attachedToPage);
+    void workFinished();
+
+    class Worker;
 
     Ui& ui;
     bool busy = false;
+    std::unique_ptr<Worker> worker;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (LocalDataManager)
     JUCE_DECLARE_NON_COPYABLE (LocalDataManager)
@@ -89,8 +107,11 @@ class JuceLocalDataUi : public LocalDataManager::Ui
 {
 public:
     /** parent: the settings page the boxes belong to; openTarget: how a
-        folder is handed to the system (the editor's launcher). */
-    JuceLocalDataUi (juce::Component& parent, std::function<void (const juce::String&)> openTarget);
+        folder is handed to the system (the editor's launcher); onWorking:
+        told when an operation starts and ends its work (the page shows its
+        buttons busy). */
+    JuceLocalDataUi (juce::Component& parent, std::function<void (const juce::String&)> openTarget,
+                     std::function<void (bool)> onWorking = {});
     ~JuceLocalDataUi() override;
 
     void chooseFile (bool saving, const juce::String& title, const juce::File& startFolder,
@@ -99,9 +120,11 @@ public:
                   std::function<void (bool)> done) override;
     void inform (const juce::String& title, const juce::String& text, const juce::String& button, bool attachedToPage) override;
     void openFolder (const juce::File& folder) override;
+    void working (bool) override;
 
 private:
     juce::Component::SafePointer<juce::Component> parent;
     std::function<void (const juce::String&)> openTarget;
+    std::function<void (bool)> onWorking;
     std::unique_ptr<juce::FileChooser> chooser;
 };

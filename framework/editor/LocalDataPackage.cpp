@@ -1,11 +1,20 @@
 #include "framework/editor/LocalDataPackage.h"
 
 #include "framework/processor/settings/LocalData.h"
+#include "framework/processor/support/OutsideText.h"
 
+#include <algorithm>
+#include <array>
+#include <cerrno>
 #include <cstring>
 #include <memory>
 #include <set>
+#include <string>
 #include <vector>
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace LocalDataPackage
 {
@@ -30,7 +39,17 @@ namespace
 
     String pathOf (const File& f) { return "\"" + f.getFullPathName() + "\""; }
 
-    bool isRegularFile (const File& f) { return f.existsAsFile() && ! f.isSymbolicLink(); }
+    /** A regular file itself: not a link, a FIFO, a device or a socket
+        (JUCE's existsAsFile says yes to all but folders). */
+    bool isRegularFile (const File& f)
+    {
+        struct stat info {};
+        return ::lstat (f.getFullPathName().toRawUTF8(), &info) == 0 && S_ISREG (info.st_mode);
+    }
+
+    Result stopped() { return Result::fail ("The operation was stopped."); }
+
+    bool shouldStop (const StopRequest& stop) { return stop != nullptr && stop(); }
 
     bool hasMarker (const File& folder) { return isRegularFile (folder.getChildFile (markerFileName)); }
 
@@ -53,6 +72,34 @@ namespace
         return {};
     }
 
+    /** Removes a path and everything below it without following links.
+        Works on the names as the file system lists them, so that nothing is
+        passed over: JUCE's own walk skips names made of dots only, which
+        would leave the folder that holds one behind. */
+    bool removeTree (const std::string& path)
+    {
+        struct stat info {};
+        if (::lstat (path.c_str(), &info) != 0)
+            return errno == ENOENT;
+
+        if (! S_ISDIR (info.st_mode))
+            return ::unlink (path.c_str()) == 0;
+
+        std::vector<std::string> names;
+        if (DIR* dir = ::opendir (path.c_str()))
+        {
+            while (const auto* e = ::readdir (dir))
+                if (std::strcmp (e->d_name, ".") != 0 && std::strcmp (e->d_name, "..") != 0)
+                    names.emplace_back (e->d_name);
+            ::closedir (dir);
+        }
+
+        for (const auto& name : names)
+            removeTree (path + "/" + name);
+
+        return ::rmdir (path.c_str()) == 0;
+    }
+
     /** Removes a scratch folder however the operation ends. */
     struct ScratchFolder
     {
@@ -60,7 +107,7 @@ namespace
         ~ScratchFolder()
         {
             if (folder != File())
-                folder.deleteRecursively (false);
+                removeTree (folder.getFullPathName().toStdString());
         }
 
         File folder;
@@ -84,26 +131,30 @@ namespace
         return files;
     }
 
-    /** Copies one file by its bytes; true only when all of them arrived. */
-    bool copyBytes (const File& source, const File& target)
+    /** The whole contents of a file of ours, read without blocking and
+        bounded on the opened file (a FIFO or a device put in the folder by
+        someone else is not read). */
+    bool readBytes (const File& f, const Limits& limits, juce::MemoryBlock& bytes)
     {
+        return OutsideText::readRegularFile (f, (size_t) limits.maxTotalBytes, bytes) == OutsideText::FileRead::ok;
+    }
+
+    /** Copies one file by its bytes; true only when all of them arrived. */
+    bool copyBytes (const File& source, const File& target, const Limits& limits)
+    {
+        juce::MemoryBlock bytes;
+        if (! readBytes (source, limits, bytes))
+            return false;
+
         if (! target.getParentDirectory().createDirectory())
             return false;
 
         if (target.exists() && ! target.deleteFile())
             return false;
 
-        juce::FileInputStream in (source);
-        if (! in.openedOk())
-            return false;
-
-        const auto expected = in.getTotalLength();
         {
             juce::FileOutputStream out (target, copyBufferSize);
-            if (! out.openedOk())
-                return false;
-
-            if (expected > 0 && out.writeFromInputStream (in, -1) != expected)
+            if (! out.openedOk() || (bytes.getSize() > 0 && ! out.write (bytes.getData(), bytes.getSize())))
                 return false;
 
             out.flush();
@@ -111,39 +162,23 @@ namespace
                 return false;
         }
 
-        if (target.getSize() != expected)
+        if (target.getSize() != (juce::int64) bytes.getSize())
             return false;
 
         target.setLastModificationTime (source.getLastModificationTime());
         return true;
     }
 
-    bool sameBytes (const File& a, const File& b)
+    bool sameBytes (const File& a, const File& b, const Limits& limits)
     {
-        if (! isRegularFile (a) || ! isRegularFile (b) || a.getSize() != b.getSize())
-            return false;
-
-        juce::FileInputStream ia (a), ib (b);
-        if (! ia.openedOk() || ! ib.openedOk())
-            return false;
-
-        juce::HeapBlock<char> ba (copyBufferSize), bb (copyBufferSize);
-        for (;;)
-        {
-            const int na = ia.read (ba, copyBufferSize);
-            const int nb = ib.read (bb, copyBufferSize);
-            if (na != nb)
-                return false;
-            if (na <= 0)
-                return true;
-            if (std::memcmp (ba, bb, (size_t) na) != 0)
-                return false;
-        }
+        juce::MemoryBlock ba, bb;
+        return readBytes (a, limits, ba) && readBytes (b, limits, bb) && ba == bb;
     }
 
     /** Copies the data files of `from` into `to`, keeping their relative
         paths; with verify set, reads every copy back. */
-    Result copyDataFiles (const File& from, const File& to, bool verify, const Limits& limits, const File& excluded = {})
+    Result copyDataFiles (const File& from, const File& to, bool verify, const Limits& limits, const StopRequest& stop,
+                          const File& excluded = {})
     {
         const auto files = dataFilesIn (from, excluded);
         if (files.size() > limits.maxEntries)
@@ -157,10 +192,13 @@ namespace
 
         for (const auto& f : files)
         {
+            if (shouldStop (stop))
+                return stopped();
+
             const auto target = to.getChildFile (f.getRelativePathFrom (from));
-            if (! copyBytes (f, target))
+            if (! copyBytes (f, target, limits))
                 return Result::fail ("Could not copy " + pathOf (f) + " to " + pathOf (target) + ".");
-            if (verify && ! sameBytes (f, target))
+            if (verify && ! sameBytes (f, target, limits))
                 return Result::fail ("The copy " + pathOf (target) + " differs from its original.");
         }
 
@@ -218,7 +256,7 @@ namespace
 
     /** Saves the folder's data into a new backup and puts it in place of the
         earlier one only when it is complete and verified. */
-    Result makeBackup (const File& dataFolder, const File& backup, const Limits& limits)
+    Result makeBackup (const File& dataFolder, const File& backup, const Limits& limits, const StopRequest& stop)
     {
         const auto fresh = freshSibling (dataFolder, "old-new");
         if (fresh == File())
@@ -226,7 +264,7 @@ namespace
 
         ScratchFolder cleanup (fresh);
 
-        const auto copied = copyDataFiles (dataFolder, fresh, true, limits);
+        const auto copied = copyDataFiles (dataFolder, fresh, true, limits, stop);
         if (copied.failed())
             return copied;
 
@@ -262,14 +300,12 @@ bool isLockFile (const File& file)
     return name.length() > 6 && name.startsWithChar ('.') && name.endsWith (".lock");
 }
 
-bool isSafeEntryName (const String& name, const Limits& limits, String& relativePath)
+bool isSafeEntryName (const char* bytes, size_t numBytes, const Limits& limits, String& relativePath)
 {
-    // Judge the raw bytes first: a name that is not valid UTF-8 is not
-    // walked character by character at all.
-    const char* raw = name.toRawUTF8();
-    const auto numBytes = std::strlen (raw);
-    if (numBytes == 0 || numBytes > (size_t) limits.maxNameLength
-        || ! juce::CharPointer_UTF8::isValidString (raw, (int) numBytes))
+    // The bytes are judged before they become text: only strict UTF-8 does.
+    String name;
+    if (bytes == nullptr || numBytes == 0 || numBytes > (size_t) limits.maxNameLength
+        || ! OutsideText::decode (bytes, numBytes, name))
         return false;
 
     for (auto p = name.getCharPointer(); ! p.isEmpty(); ++p)
@@ -293,67 +329,206 @@ bool isSafeEntryName (const String& name, const Limits& limits, String& relative
     if (parts.isEmpty() || parts.size() > limits.maxDepth)
         return false;
 
+    // Names of dots only are "." and ".." to some systems and are skipped by
+    // folder walks (JUCE's among them), so what they hold could be neither
+    // copied nor removed.
     for (const auto& part : parts)
-        if (part.isEmpty() || part == "." || part == "..")
+        if (part.isEmpty() || part.containsOnly ("."))
             return false;
 
     relativePath = path;
     return true;
 }
 
-Result checkEntries (const juce::ZipFile& zip, const Limits& limits)
+//==============================================================================
+namespace
 {
-    const int count = zip.getNumEntries();
-    if (count > limits.maxEntries)
-        return Result::fail ("The package holds more than " + String (limits.maxEntries) + " entries.");
+    juce::uint32 le16 (const juce::uint8* p) noexcept { return (juce::uint32) p[0] | ((juce::uint32) p[1] << 8); }
+    juce::uint32 le32 (const juce::uint8* p) noexcept { return le16 (p) | (le16 (p + 2) << 16); }
+
+    constexpr juce::uint32 endOfDirectorySignature = 0x06054b50;
+    constexpr juce::uint32 directorySignature = 0x02014b50;
+    constexpr juce::uint32 localHeaderSignature = 0x04034b50;
+    constexpr size_t endOfDirectorySize = 22, directoryHeaderSize = 46, localHeaderSize = 30;
+
+    juce::Time dosTime (juce::uint32 time, juce::uint32 date)
+    {
+        return { (int) (1980 + (date >> 9)), juce::jlimit (0, 11, (int) ((date >> 5) & 15) - 1), juce::jmax (1, (int) (date & 31)),
+                 (int) (time >> 11), (int) ((time >> 5) & 63), (int) ((time & 31) * 2) };
+    }
+
+    /** The CRC-32 of zip archives (reflected, polynomial 0xEDB88320). */
+    struct Crc32
+    {
+        static const std::array<juce::uint32, 256>& table()
+        {
+            static const auto t = []
+            {
+                std::array<juce::uint32, 256> values {};
+                for (juce::uint32 n = 0; n < 256; ++n)
+                {
+                    auto c = n;
+                    for (int k = 0; k < 8; ++k)
+                        c = (c & 1) != 0 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+                    values[n] = c;
+                }
+                return values;
+            }();
+            return t;
+        }
+
+        void add (const void* data, size_t size) noexcept
+        {
+            const auto& t = table();
+            const auto* p = static_cast<const juce::uint8*> (data);
+            for (size_t i = 0; i < size; ++i)
+                value = t[(value ^ p[i]) & 0xff] ^ (value >> 8);
+        }
+
+        juce::uint32 result() const noexcept { return value ^ 0xffffffffu; }
+
+        juce::uint32 value = 0xffffffffu;
+    };
+
+    /** Finds the end-of-directory record, searching back over a comment of
+        at most 65535 bytes. */
+    bool findEndOfDirectory (const juce::uint8* data, size_t size, size_t& at)
+    {
+        if (size < endOfDirectorySize)
+            return false;
+
+        const size_t lowest = size - endOfDirectorySize > 65535 ? size - endOfDirectorySize - 65535 : 0;
+        for (size_t pos = size - endOfDirectorySize + 1; pos-- > lowest;)
+        {
+            if (le32 (data + pos) == endOfDirectorySignature
+                && pos + endOfDirectorySize + le16 (data + pos + 20) <= size)
+            {
+                at = pos;
+                return true;
+            }
+        }
+
+        return false;
+    }
+
+    Outcome refused (const String& reason) { return outcome (Status::unreadablePackage, reason); }
+}
+
+Outcome readContents (const juce::MemoryBlock& package, const Limits& limits, std::vector<Entry>& entries)
+{
+    entries.clear();
+    const auto* data = static_cast<const juce::uint8*> (package.getData());
+    const auto size = package.getSize();
+
+    size_t end = 0;
+    if (data == nullptr || ! findEndOfDirectory (data, size, end))
+        return outcome (Status::invalidPackage, "The file is no zip archive.");
+
+    const auto* eod = data + end;
+    const auto count = le16 (eod + 10);
+    const auto directorySize = (size_t) le32 (eod + 12);
+    const auto directoryStart = (size_t) le32 (eod + 16);
+
+    // Archives split over several files, and the 64-bit form (marked by all
+    // bits set), are never made by an export.
+    if (le16 (eod + 4) != 0 || le16 (eod + 6) != 0 || le16 (eod + 8) != count || count == 0xffff
+        || directoryStart == 0xffffffffu || directorySize == 0xffffffffu)
+        return refused ("The package is split or in a form that is not read.");
+
+    if ((int) count > limits.maxEntries)
+        return refused ("The package holds more than " + String (limits.maxEntries) + " entries.");
+
+    if (directoryStart > end || directorySize > end - directoryStart)
+        return refused ("The package's table of contents is damaged.");
 
     std::set<String> names;
     juce::int64 total = 0;
+    size_t pos = directoryStart;
+    const size_t directoryEnd = directoryStart + directorySize;
 
-    for (int i = 0; i < count; ++i)
+    for (juce::uint32 i = 0; i < count; ++i)
     {
-        const auto* entry = zip.getEntry (i);
-        if (entry == nullptr)
-            return Result::fail ("The package's table of contents is damaged.");
+        if (directoryEnd - pos < directoryHeaderSize || le32 (data + pos) != directorySignature)
+            return refused ("The package's table of contents is damaged.");
 
-        String relative;
-        if (! isSafeEntryName (entry->filename, limits, relative))
-            return Result::fail ("The package holds an entry with an unsafe name.");
+        const auto* h = data + pos;
+        const auto flags = le16 (h + 8), method = le16 (h + 10);
+        const auto nameLength = (size_t) le16 (h + 28);
+        const auto recordSize = directoryHeaderSize + nameLength + le16 (h + 30) + le16 (h + 32);
+        if (directoryEnd - pos < recordSize)
+            return refused ("The package's table of contents is damaged.");
 
-        if (entry->isSymbolicLink)
-            return Result::fail ("The package holds a link (\"" + relative + "\"); packages hold plain files only.");
+        Entry entry;
+        const auto* rawName = reinterpret_cast<const char*> (h + directoryHeaderSize);
+        if (! isSafeEntryName (rawName, nameLength, limits, entry.path))
+            return refused ("The package holds an entry with an unsafe name.");
 
-        if (! names.insert (relative).second)
-            return Result::fail ("The package holds \"" + relative + "\" twice.");
+        entry.isFolder = rawName[nameLength - 1] == '/';
 
-        if (entry->uncompressedSize < 0)
-            return Result::fail ("The package's table of contents is damaged.");
+        // The file type sits in the top bits of the external attributes
+        // (Unix mode); none set means a plain file or folder.
+        const auto type = le32 (h + 38) >> 28;
+        if (type == 0xA)
+            return refused ("The package holds a link (\"" + entry.path + "\"); packages hold plain files only.");
+        if (type != 0 && type != 0x8 && type != 0x4)
+            return refused ("The package holds \"" + entry.path + "\", which is no plain file.");
 
-        total += entry->uncompressedSize;
+        if ((flags & 1) != 0)
+            return refused ("The package holds an encrypted entry.");
+        if (method != 0 && method != 8)
+            return refused ("\"" + entry.path + "\" is packed in a way that is not read.");
+
+        if (! names.insert (entry.path).second)
+            return refused ("The package holds \"" + entry.path + "\" twice.");
+
+        entry.deflated = method == 8;
+        entry.crc = le32 (h + 16);
+        entry.packedSize = (juce::int64) le32 (h + 20);
+        entry.size = (juce::int64) le32 (h + 24);
+        entry.time = dosTime (le16 (h + 12), le16 (h + 14));
+
+        if (entry.packedSize == 0xffffffff || entry.size == 0xffffffff || (entry.isFolder && entry.size != 0)
+            || (! entry.deflated && entry.packedSize != entry.size))
+            return refused ("The package's table of contents is damaged.");
+
+        total += entry.size;
         if (total > limits.maxTotalBytes)
-            return Result::fail ("The package would unpack to more than " + String (limits.maxTotalBytes / (1024 * 1024)) + " MB.");
+            return refused ("The package would unpack to more than " + String (limits.maxTotalBytes / (1024 * 1024)) + " MB.");
+
+        // The entry's bytes follow its local header and lie before the table.
+        const auto local = (size_t) le32 (h + 42);
+        if (local > directoryStart || directoryStart - local < localHeaderSize || le32 (data + local) != localHeaderSignature)
+            return refused ("\"" + entry.path + "\" is damaged in the package.");
+
+        entry.dataOffset = local + localHeaderSize + le16 (data + local + 26) + le16 (data + local + 28);
+        if (entry.dataOffset > directoryStart || (juce::uint64) entry.packedSize > directoryStart - entry.dataOffset)
+            return refused ("\"" + entry.path + "\" is damaged in the package.");
+
+        entries.push_back (std::move (entry));
+        pos += recordSize;
     }
 
-    return Result::ok();
+    return outcome (Status::done, {});
 }
 
-Result extractEntries (juce::ZipFile& zip, const File& emptyFolder, const Limits& limits)
+Result extractEntries (const juce::MemoryBlock& package, const std::vector<Entry>& entries, const File& emptyFolder,
+                       const Limits& limits, const StopRequest& stop)
 {
     juce::int64 total = 0;
     juce::HeapBlock<char> buffer (copyBufferSize);
+    const auto* data = static_cast<const char*> (package.getData());
 
-    for (int i = 0; i < zip.getNumEntries(); ++i)
+    for (const auto& entry : entries)
     {
-        const auto* entry = zip.getEntry (i);
-        String relative;
-        if (entry == nullptr || entry->isSymbolicLink || ! isSafeEntryName (entry->filename, limits, relative))
-            return Result::fail ("The package holds an unsafe entry.");
+        if (shouldStop (stop))
+            return stopped();
 
+        const auto& relative = entry.path;
         const auto target = emptyFolder.getChildFile (relative);
-        if (! target.isAChildOf (emptyFolder))
-            return Result::fail ("The package holds an entry outside its folder: \"" + relative + "\".");
+        if (! target.isAChildOf (emptyFolder) || entry.dataOffset + (size_t) entry.packedSize > package.getSize())
+            return Result::fail ("The package holds an unsafe entry: \"" + relative + "\".");
 
-        if (entry->filename.endsWithChar ('/'))
+        if (entry.isFolder)
         {
             if (! target.createDirectory())
                 return Result::fail ("Could not create the folder \"" + relative + "\".");
@@ -369,14 +544,18 @@ Result extractEntries (juce::ZipFile& zip, const File& emptyFolder, const Limits
             if (p.isSymbolicLink())
                 return Result::fail ("The package holds an entry below a link.");
 
-        if (target.exists() || ! target.getParentDirectory().createDirectory())
+        if (target.exists() || target.isSymbolicLink() || ! target.getParentDirectory().createDirectory())
             return Result::fail ("Could not unpack \"" + relative + "\".");
 
-        std::unique_ptr<juce::InputStream> in (zip.createStreamForEntry (i));
-        if (in == nullptr)
-            return Result::fail ("Could not read \"" + relative + "\" from the package.");
+        std::unique_ptr<juce::InputStream> in = std::make_unique<juce::MemoryInputStream> (data + entry.dataOffset,
+                                                                                           (size_t) entry.packedSize, false);
+        if (entry.deflated)
+            in = std::make_unique<juce::GZIPDecompressorInputStream> (in.release(), true,
+                                                                      juce::GZIPDecompressorInputStream::deflateFormat,
+                                                                      entry.size);
 
         juce::int64 written = 0;
+        Crc32 crc;
         {
             juce::FileOutputStream out (target, copyBufferSize);
             if (! out.openedOk())
@@ -390,9 +569,10 @@ Result extractEntries (juce::ZipFile& zip, const File& emptyFolder, const Limits
 
                 written += n;
                 total += n;
-                if (written > entry->uncompressedSize || total > limits.maxTotalBytes)
+                if (written > entry.size || total > limits.maxTotalBytes)
                     return Result::fail ("\"" + relative + "\" unpacks to more than the package says.");
 
+                crc.add (buffer, (size_t) n);
                 if (! out.write (buffer, (size_t) n))
                     return Result::fail ("Could not write \"" + relative + "\".");
             }
@@ -402,17 +582,69 @@ Result extractEntries (juce::ZipFile& zip, const File& emptyFolder, const Limits
                 return Result::fail ("Could not write \"" + relative + "\".");
         }
 
-        if (written != entry->uncompressedSize)
+        if (written != entry.size)
             return Result::fail ("\"" + relative + "\" is cut short in the package.");
 
-        target.setLastModificationTime (entry->fileTime);
+        if (crc.result() != entry.crc)
+            return Result::fail ("\"" + relative + "\" is damaged in the package.");
+
+        target.setLastModificationTime (entry.time);
+    }
+
+    return Result::ok();
+}
+
+Result checkSettingsFiles (const File& unpackedFolder)
+{
+    for (const auto& f : unpackedFolder.findChildFiles (File::findFiles, false, "*", File::FollowSymlinks::no))
+    {
+        if (! f.getFileName().endsWithIgnoreCase (".conf"))
+            continue;
+
+        // Strict UTF-8 first: the text is built from it only then.
+        juce::MemoryBlock bytes;
+        const auto read = OutsideText::readRegularFile (f, (size_t) Limits().maxTotalBytes, bytes);
+        const auto isOurs = [&]
+        {
+            if (read != OutsideText::FileRead::ok || ! OutsideText::isStrictUtf8 (bytes.getData(), bytes.getSize()))
+                return false;
+
+            const auto doc = parseConfigFile (f, true);
+            return doc != nullptr && doc->getTagName().equalsIgnoreCase (configRootTag);
+        };
+
+        if (! isOurs())
+            return Result::fail ("\"" + f.getFileName() + "\" is not a settings file of ours.");
     }
 
     return Result::ok();
 }
 
 //==============================================================================
-Outcome exportFolder (const File& dataFolder, const File& target, const Limits& limits)
+namespace
+{
+    /** The chosen file read whole, but only a regular file (after following
+        links), without blocking and bounded on the opened file. */
+    Outcome readPackage (const File& package, const Limits& limits, juce::MemoryBlock& bytes)
+    {
+        switch (OutsideText::readRegularFile (package, (size_t) limits.maxPackageBytes(), bytes))
+        {
+            case OutsideText::FileRead::ok:
+                return outcome (Status::done, {});
+            case OutsideText::FileRead::tooLarge:
+                return outcome (Status::unreadablePackage, "The file is larger than any local data package.");
+            case OutsideText::FileRead::missing:
+                return outcome (Status::invalidPackage, "The file " + pathOf (package) + " does not exist.");
+            case OutsideText::FileRead::notRegular:
+                return outcome (Status::invalidPackage, pathOf (package) + " is no regular file.");
+            case OutsideText::FileRead::unreadable:
+            default:
+                return outcome (Status::invalidPackage, "The file " + pathOf (package) + " could not be read.");
+        }
+    }
+}
+
+Outcome exportFolder (const File& dataFolder, const File& target, const Limits& limits, const StopRequest& stop)
 {
     if (! hasMarker (dataFolder))
         return outcome (Status::noLocalData, "Error: Invalid local data structure.");
@@ -429,17 +661,21 @@ Outcome exportFolder (const File& dataFolder, const File& target, const Limits& 
     {
         // A snapshot taken while no running plug-in writes its settings.
         FolderLocks locks (dataFolder);
-        const auto copied = copyDataFiles (dataFolder, scratch, false, limits, target);
+        const auto copied = copyDataFiles (dataFolder, scratch, false, limits, stop, target);
         if (copied.failed())
             return outcome (Status::failedUnchanged, copied.getErrorMessage());
     }
 
+    const auto packed = dataFilesIn (scratch);
     juce::ZipFile::Builder builder;
-    for (const auto& f : dataFilesIn (scratch))
+    for (const auto& f : packed)
         builder.addFile (f, 0, f.getRelativePathFrom (scratch).replaceCharacter (File::getSeparatorChar(), '/'));
 
     if (! target.getParentDirectory().isDirectory())
         return outcome (Status::failedUnchanged, "The folder " + pathOf (target.getParentDirectory()) + " does not exist.");
+
+    if (shouldStop (stop))
+        return outcome (Status::failedUnchanged, stopped().getErrorMessage());
 
     // The archive is written beside the target and replaces it only when it
     // is complete, so a failed export never costs an earlier package.
@@ -458,12 +694,19 @@ Outcome exportFolder (const File& dataFolder, const File& target, const Limits& 
             return outcome (Status::failedUnchanged, "Could not write the package: " + out.getStatus().getErrorMessage());
     }
 
-    // Read back what was written before it may replace anything.
+    // Read back what was written, as an import would, before it may replace
+    // anything.
     {
-        juce::ZipFile check (temp.getFile());
-        if (check.getNumEntries() != dataFilesIn (scratch).size() || ! check.getEntry (markerFileName))
+        juce::MemoryBlock bytes;
+        std::vector<Entry> entries;
+        if (readPackage (temp.getFile(), limits, bytes).status != Status::done
+            || ! readContents (bytes, limits, entries).succeeded() || entries.size() != (size_t) packed.size()
+            || std::none_of (entries.begin(), entries.end(), [] (const Entry& e) { return e.path == markerFileName; }))
             return outcome (Status::failedUnchanged, "The written package could not be read back.");
     }
+
+    if (shouldStop (stop))
+        return outcome (Status::failedUnchanged, stopped().getErrorMessage());
 
     if (! temp.overwriteTargetFileWithTemporary())
         return outcome (Status::failedUnchanged, "Could not replace " + pathOf (target) + ".");
@@ -471,23 +714,17 @@ Outcome exportFolder (const File& dataFolder, const File& target, const Limits& 
     return outcome (Status::done, {});
 }
 
-Outcome importPackage (const File& package, const File& dataFolder, const Limits& limits)
+Outcome importPackage (const File& package, const File& dataFolder, const Limits& limits, const StopRequest& stop)
 {
-    if (! package.existsAsFile())
-        return outcome (Status::invalidPackage, "The file " + pathOf (package) + " does not exist.");
+    juce::MemoryBlock bytes;
+    if (const auto read = readPackage (package, limits, bytes); ! read.succeeded())
+        return read;
 
-    // The reader loads the archive's table of contents whole; a package can
-    // hold no more than the unpacked limit, as its entries are stored.
-    if (package.getSize() > limits.maxTotalBytes)
-        return outcome (Status::unreadablePackage, "The file is larger than any local data package.");
+    std::vector<Entry> entries;
+    if (const auto contents = readContents (bytes, limits, entries); ! contents.succeeded())
+        return contents;
 
-    juce::ZipFile zip (package);
-
-    const auto checked = checkEntries (zip, limits);
-    if (checked.failed())
-        return outcome (Status::unreadablePackage, checked.getErrorMessage());
-
-    if (zip.getNumEntries() == 0)
+    if (entries.empty())
         return outcome (Status::invalidPackage, {});
 
     const auto scratch = freshSibling (dataFolder, "temp");
@@ -496,12 +733,18 @@ Outcome importPackage (const File& package, const File& dataFolder, const Limits
 
     ScratchFolder cleanup (scratch);
 
-    const auto extracted = extractEntries (zip, scratch, limits);
+    const auto extracted = extractEntries (bytes, entries, scratch, limits, stop);
+    bytes.reset();
+    if (shouldStop (stop))
+        return outcome (Status::failedUnchanged, stopped().getErrorMessage());
     if (extracted.failed())
         return outcome (Status::unreadablePackage, extracted.getErrorMessage());
 
     if (! hasMarker (scratch))
         return outcome (Status::invalidPackage, {});
+
+    if (const auto settings = checkSettingsFiles (scratch); settings.failed())
+        return outcome (Status::invalidPackage, settings.getErrorMessage());
 
     if (! dataFolder.isDirectory() && ! dataFolder.createDirectory())
         return outcome (Status::failedUnchanged, "Could not create " + pathOf (dataFolder) + ".");
@@ -512,14 +755,19 @@ Outcome importPackage (const File& package, const File& dataFolder, const Limits
     const bool hadData = ! dataFilesIn (dataFolder).isEmpty();
     if (hadData)
     {
-        const auto saved = makeBackup (dataFolder, backup, limits);
+        const auto saved = makeBackup (dataFolder, backup, limits, stop);
         if (saved.failed())
             return outcome (Status::failedUnchanged, saved.getErrorMessage());
     }
 
+    if (shouldStop (stop))
+        return outcome (Status::failedUnchanged, stopped().getErrorMessage(), hadData ? backup : File());
+
+    // From here on the replacement, or putting the backup back, runs to its
+    // end: the folder is never left half replaced.
     auto replaced = clearDataFiles (dataFolder);
     if (replaced.wasOk())
-        replaced = copyDataFiles (scratch, dataFolder, true, limits);
+        replaced = copyDataFiles (scratch, dataFolder, true, limits, {});
 
     if (replaced.wasOk())
         return outcome (Status::done, {}, hadData ? backup : File());
@@ -527,7 +775,7 @@ Outcome importPackage (const File& package, const File& dataFolder, const Limits
     // Put the previous data back from the verified backup.
     auto restored = clearDataFiles (dataFolder);
     if (restored.wasOk() && hadData)
-        restored = copyDataFiles (backup, dataFolder, true, limits);
+        restored = copyDataFiles (backup, dataFolder, true, limits, {});
 
     if (restored.wasOk())
         return outcome (Status::failedRestored, replaced.getErrorMessage(), hadData ? backup : File());

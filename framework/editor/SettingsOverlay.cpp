@@ -261,7 +261,14 @@ SettingsOverlay::SettingsOverlay (const juce::String& t, int format, ParamFrontE
     };
     clock = [] { return juce::Time::currentTimeMillis(); };
 
-    localDataUi = std::make_unique<JuceLocalDataUi> (*this, [this] (const juce::String& target) { open (target); });
+    // While a package is packed or unpacked the window stays live; the
+    // buttons that would start another operation show that one is running.
+    localDataUi = std::make_unique<JuceLocalDataUi> (*this, [this] (const juce::String& target) { open (target); },
+                                                     [this] (bool working)
+                                                     {
+                                                         for (auto* b : { &importZipButton, &exportZipButton, &deleteLocalDataButton })
+                                                             b->setEnabled (! working);
+                                                     });
     localData = std::make_unique<LocalDataManager> (*localDataUi);
 
     setSize (S (460.0f, scale), S (360.0f, scale));

@@ -1,6 +1,7 @@
 #include "framework/editor/LocalDataManager.h"
 
 #include "../framework/DataFolderFixture.h"
+#include "tests/support/MessagePump.h"
 
 namespace
 {
@@ -31,6 +32,8 @@ struct FakeUi : LocalDataManager::Ui
 
     void openFolder (const File& folder) override { opened.add (folder.getFullPathName()); }
 
+    void working (bool busy) override { workingStates.push_back (busy); }
+
     void choose (const File& f) { auto done = std::move (pendingChoice); done (f); }
     void answer (bool yes) { auto done = std::move (pendingAnswer); done (yes); }
 
@@ -38,6 +41,7 @@ struct FakeUi : LocalDataManager::Ui
     std::vector<LocalDataManager::Message> shown;
     String lastText;
     bool lastAttached = true;
+    std::vector<bool> workingStates;
     std::function<void (const File&)> pendingChoice;
     std::function<void (bool)> pendingAnswer;
 };
@@ -53,6 +57,37 @@ protected:
     }
 
     File package = File::getSpecialLocation (File::tempDirectory).getChildFile ("vell-manager-test-" + String (juce::Random::getSystemRandom().nextInt64()) + ".zip");
+    /** Waits for the message of the operation running in the background. */
+    void waitForMessages (size_t count)
+    {
+        ASSERT_TRUE (MessagePump::until ([&] { return ui.shown.size() >= count; }, 60000));
+        EXPECT_FALSE (manager.isBusy());
+    }
+
+    /** A package of many entries, whose import takes a while, with the
+        given global.conf; the entries are not left in the data folder. */
+    void makeLongPackage (const String& globalConf)
+    {
+        writeFile ("global.conf", globalConf);
+        ASSERT_TRUE (file ("many").createDirectory());
+        for (int i = 0; i < 400; ++i)
+            writeFile ("many/" + String (i) + ".txt", String (i));
+        ASSERT_TRUE (LocalDataPackage::exportFolder (folder, package).succeeded());
+        ASSERT_TRUE (file ("many").deleteRecursively());
+    }
+
+    /** What lies beside the data folder but its backup: scratch folders
+        left behind. */
+    juce::Array<File> leftBeside() const
+    {
+        juce::Array<File> left;
+        for (const auto& f : folder.getParentDirectory().findChildFiles (File::findFilesAndDirectories, false,
+                                                                         folder.getFileName() + ".*"))
+            if (f != LocalDataPackage::backupFolderFor (folder))
+                left.add (f);
+        return left;
+    }
+
     FakeUi ui;
     LocalDataManager manager { ui };
 };
@@ -80,6 +115,7 @@ TEST_F (LocalDataManagerTest, ExportAndImportReportWhatHappened)
 
     manager.exportPackage();
     ui.choose (package);
+    waitForMessages (2);
     ASSERT_EQ (ui.shown.size(), 2u);
     EXPECT_EQ (ui.shown[1].title, "Local data export complete");
     EXPECT_TRUE (package.existsAsFile());
@@ -88,6 +124,7 @@ TEST_F (LocalDataManagerTest, ExportAndImportReportWhatHappened)
     manager.importPackage();
     EXPECT_EQ (ui.asked[ui.asked.size() - 1], "open: Select local data package to be imported");
     ui.choose (package);
+    waitForMessages (3);
     ASSERT_EQ (ui.shown.size(), 3u);
     EXPECT_EQ (ui.shown[2].title, "Local data import complete");
     // It names where the previous data went, and no button that does not exist.
@@ -99,7 +136,82 @@ TEST_F (LocalDataManagerTest, ExportAndImportReportWhatHappened)
     ASSERT_TRUE (package.replaceWithText ("not a zip"));
     manager.importPackage();
     ui.choose (package);
+    waitForMessages (4);
     EXPECT_EQ (ui.shown.back().title, "Invalid local data package");
+    EXPECT_TRUE (leftBeside().isEmpty());
+}
+
+TEST_F (LocalDataManagerTest, TheWorkRunsInTheBackgroundAndTheWindowKnowsIt)
+{
+    makeLongPackage ("<QuellwoodLabs/>");
+
+    manager.importPackage();
+    ui.choose (package);
+
+    // The click handler has returned: the work runs, the message waits for
+    // its end, and further clicks are ignored meanwhile.
+    EXPECT_TRUE (manager.isBusy());
+    EXPECT_TRUE (ui.shown.empty());
+    EXPECT_EQ (ui.workingStates, std::vector<bool> { true });
+    const auto asked = ui.asked.size();
+    manager.exportPackage();
+    manager.importPackage();
+    manager.deleteAll();
+    EXPECT_EQ (ui.asked.size(), asked);
+
+    waitForMessages (1);
+    EXPECT_EQ (ui.shown[0].title, "Local data import complete");
+    EXPECT_TRUE (ui.lastAttached);
+    EXPECT_EQ (ui.workingStates, (std::vector<bool> { true, false }));
+    EXPECT_EQ (readFile ("many/399.txt"), "399");
+
+    // Deleting runs there as well, its message on its own.
+    manager.deleteAll();
+    ui.answer (true);
+    ui.answer (true);
+    waitForMessages (2);
+    EXPECT_EQ (ui.shown[1].title, "Local data deleted");
+    EXPECT_FALSE (ui.lastAttached);
+    EXPECT_FALSE (file ("many").exists());
+}
+
+TEST_F (LocalDataManagerTest, ClosingThePageDuringAnImportLeavesTheDataWhole)
+{
+    makeLongPackage ("<QuellwoodLabs id=\"package\"/>");
+    writeFile ("global.conf", "<QuellwoodLabs id=\"mine\"/>");
+    writeFile ("mine.txt", "mine");
+
+    // Closed at once, and closed a little later: either way the data is
+    // either all the user's or all the package's, and nothing is left beside it.
+    for (const int afterMs : { 0, 5, 20, 60 })
+    {
+        SCOPED_TRACE (afterMs);
+        auto closing = std::make_unique<LocalDataManager> (ui);
+        closing->importPackage();
+        ui.choose (package);
+        juce::Thread::sleep (afterMs);
+        closing.reset();
+        MessagePump::drain(); // the message of the finished work finds no manager
+
+        const bool imported = readFile ("global.conf") == "<QuellwoodLabs id=\"package\"/>";
+        if (imported)
+        {
+            EXPECT_FALSE (file ("mine.txt").exists());
+            EXPECT_EQ (file ("many").findChildFiles (File::findFiles, false).size(), 400);
+            // Back to the user's data for the next round.
+            ASSERT_TRUE (file ("many").deleteRecursively());
+            writeFile ("global.conf", "<QuellwoodLabs id=\"mine\"/>");
+            writeFile ("mine.txt", "mine");
+        }
+        else
+        {
+            EXPECT_EQ (readFile ("global.conf"), "<QuellwoodLabs id=\"mine\"/>");
+            EXPECT_EQ (readFile ("mine.txt"), "mine");
+            EXPECT_FALSE (file ("many").exists());
+        }
+        EXPECT_TRUE (leftBeside().isEmpty());
+    }
+    EXPECT_TRUE (ui.shown.empty());
 }
 
 TEST_F (LocalDataManagerTest, DeleteNeedsBothConfirmations)
@@ -121,6 +233,7 @@ TEST_F (LocalDataManagerTest, DeleteNeedsBothConfirmations)
     manager.deleteAll();
     ui.answer (true);
     ui.answer (true);
+    waitForMessages (1);
     EXPECT_FALSE (file ("global.conf").exists());
     ASSERT_EQ (ui.shown.size(), 1u);
     EXPECT_EQ (ui.shown[0], (LocalDataManager::Message { "Local data deleted", "Local data has been deleted.", "OK" }));

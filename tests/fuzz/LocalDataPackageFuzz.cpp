@@ -1,20 +1,26 @@
 // Coverage-guided fuzzing of the local data package reader: every input is
-// opened as a zip archive from memory, its entries go through the checks an
-// import makes before it writes anything, and an archive that passes is
-// unpacked into a fresh folder. A crash, a sanitizer report, a hang, a file
-// or link written anywhere but below that folder, a link inside it, or more
-// bytes than the limits allow is a finding.
+// read as a package from memory by the same table-of-contents reader an
+// import uses (entry names judged as bytes, never handed to juce::ZipFile),
+// an archive that passes is unpacked into a fresh folder, and the settings
+// files it carried are read back as an import checks them. A crash, a
+// sanitizer report, a hang, an entry name that is not strict UTF-8 or is
+// made of dots, a file or link written anywhere but below that folder, a
+// link inside it, more bytes than the limits allow, or a folder that cannot
+// be removed afterwards is a finding.
 //
 // Build it like the state chunk target (see StateChunkFuzz.cpp), then:
 //   ninja -C build-fuzz local_data_package_fuzz
 //   mkdir -p package-corpus
-//   build-fuzz/tests/fuzz/local_data_package_fuzz_artefacts/RelWithDebInfo/local_data_package_fuzz \
-//       package-corpus -max_len=65536 -timeout=5 -max_total_time=600
+//   F=build-fuzz/tests/fuzz/local_data_package_fuzz_artefacts/RelWithDebInfo/local_data_package_fuzz
+//   $F package-corpus -max_len=65536 -timeout=5 -max_total_time=600
 // Seed the corpus with a few packages made by "Export Zip" for a fast start.
 #include "framework/editor/LocalDataPackage.h"
+#include "framework/processor/support/OutsideText.h"
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <vector>
 
 namespace
 {
@@ -46,19 +52,26 @@ extern "C" int LLVMFuzzerInitialize (int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
 {
-    juce::MemoryInputStream in (data, size, false);
-    juce::ZipFile zip (in);
+    const juce::MemoryBlock package (data, size);
+    std::vector<LocalDataPackage::Entry> entries;
 
-    if (LocalDataPackage::checkEntries (zip, limits()).failed())
+    if (! LocalDataPackage::readContents (package, limits(), entries).succeeded())
         return 0;
 
-    for (int i = 0; i < zip.getNumEntries(); ++i)
-        require (! zip.getEntry (i)->isSymbolicLink);
+    require ((int) entries.size() <= limits().maxEntries);
+    for (const auto& e : entries)
+    {
+        const auto* raw = e.path.toRawUTF8();
+        require (OutsideText::isStrictUtf8 (raw, std::strlen (raw)));
+        for (const auto& part : juce::StringArray::fromTokens (e.path, "/", {}))
+            require (part.isNotEmpty() && ! part.containsOnly ("."));
+    }
 
     const auto target = root.getChildFile ("unpacked");
     require (target.createDirectory());
 
-    LocalDataPackage::extractEntries (zip, target, limits());
+    if (LocalDataPackage::extractEntries (package, entries, target, limits()).wasOk())
+        LocalDataPackage::checkSettingsFiles (target);
 
     // Whatever happened, nothing lies beside the folder, nothing inside it
     // is a link, and the bytes stay within the limit.
