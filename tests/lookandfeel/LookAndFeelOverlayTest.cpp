@@ -56,9 +56,15 @@ TEST (LookAndFeelOverlay, PressedButtonTextMovesDownOnePixel)
     for (int height : { 10, 20, 24 })
     {
         button.setBounds (0, 0, 100, height);
+        // With room above and below, so that text taller than a low button is
+        // not cut off at the picture's edge.
         const auto top = [&] (bool down)
         {
-            return inkBounds (render (100, height, [&] (juce::Graphics& g) { lf.drawButtonText (g, button, false, down); }),
+            return inkBounds (render (100, height + 8, [&] (juce::Graphics& g)
+                                      {
+                                          g.setOrigin ({ 0, 4 });
+                                          lf.drawButtonText (g, button, false, down);
+                                      }),
                               isDark).getY();
         };
         SCOPED_TRACE (height);

@@ -7,7 +7,8 @@
 /** The process-wide holder of the two Open Sans typefaces compiled into the
     program (Regular and Semibold), shared by every plug-in instance of the
     process. It is built on first use under the font lock; the last plug-in
-    instance releases it and a later use builds a fresh one.
+    instance releases it and a later use builds a fresh one. Both faces are
+    fitted to the pixel grid for drawing (see fittedToPixels).
 
     Text is drawn through getCustomFont and getCustomBoldFont
     (lookandfeel/Fonts.h), which fall back to JUCE's default font in the one
@@ -39,6 +40,15 @@ public:
 
     /** True when the face has a name and draws the probe text with some width. */
     static bool isUsable (const juce::Typeface::Ptr& face, const juce::String& probeText);
+
+    /** The face with its glyphs fitted to the pixel grid vertically when they
+        are drawn at small sizes: the baseline, the x-height, the gap under
+        the dot of "i" and "j" and the cap height land on whole pixels, so
+        that small text is crisp and a lower-case "i" keeps its dot apart from
+        its stem. Name, style, metrics, advances and kerning are the face's
+        own, so text takes exactly the room it took before. A face whose
+        lower-case letters cannot be measured is drawn unchanged. */
+    static juce::Typeface::Ptr fittedToPixels (const juce::Typeface::Ptr& face);
 
     juce::Typeface::Ptr regularTypeface, semiboldTypeface;
 
