@@ -44,9 +44,7 @@ struct OwnerOptions
 class SelectionOwner
 {
 public:
-    using Options = OwnerOptions;
-
-    SelectionOwner (const char* selectionName, std::string text, Options o = {})
+    SelectionOwner (const char* selectionName, std::string text, OwnerOptions o = {})
         : bytes (std::move (text)), options (o)
     {
         display = XOpenDisplay (nullptr);
@@ -161,7 +159,7 @@ private:
     }
 
     const std::string bytes;
-    const Options options;
+    const OwnerOptions options;
     Display* display = nullptr;
     ::Window window = 0;
     Atom selection = 0, targets = 0, utf8String = 0, incr = 0;
@@ -189,6 +187,17 @@ std::string filler (size_t size)
     return s;
 }
 
+/** Bytes another program holds on the clipboard, and what pasting them
+    gives: the offered code loaded (notice nullptr), or that notice with
+    nothing changed. */
+struct Offer
+{
+    const char* what;
+    std::string bytes;
+    OwnerOptions options;
+    const char* notice;
+};
+
 class ClipboardPaste : public ::testing::Test
 {
 protected:
@@ -215,7 +224,7 @@ protected:
         MessagePump::forMs (20);
     }
 
-    /** Pastes as Ctrl+V does; the banner's text, empty when none is shown. */
+    /** Pastes as the menu's "Paste State" does; the banner's text, empty when none is shown. */
     juce::String paste()
     {
         editor->removeBanner();
@@ -224,6 +233,20 @@ protected:
     }
 
     juce::String state() { return StateCode::write (processor.getFrontEnd()); }
+
+    void pasteOffer (const Offer& c)
+    {
+        SCOPED_TRACE (c.what);
+        processor.setPlainValue (P::gain, -2.0);
+        processor.setPlainValue (P::freq, 500.0);
+        ASSERT_EQ (state(), own);
+
+        const SelectionOwner clipboard ("CLIPBOARD", c.bytes, c.options);
+        ASSERT_TRUE (clipboard.owning);
+
+        EXPECT_EQ (paste(), c.notice == nullptr ? "" : c.notice);
+        EXPECT_EQ (state(), c.notice == nullptr ? offered : own);
+    }
 
     /** Leaves the clipboard without an owner. */
     static void emptyClipboard()
@@ -263,23 +286,15 @@ TEST_F (ClipboardPaste, TakesTheClipboardOfAnotherProgramAndNeverThePrimarySelec
 
 TEST_F (ClipboardPaste, LongTextsComeInPiecesUpToTheLimit)
 {
-    struct Case
-    {
-        const char* what;
-        std::string text;
-        SelectionOwner::Options options;
-        const char* notice; // nullptr: the offered code is loaded
-    };
-
-    SelectionOwner::Options lying;
+    OwnerOptions lying;
     lying.announcedSize = 1;
-    SelectionOwner::Options whole;
+    OwnerOptions whole;
     whole.pieceThreshold = 64u << 20;
 
     const auto limit = (size_t) StateCode::maxTextLength;
     const auto code = bytesOf (offered);
 
-    const Case cases[] = {
+    const Offer cases[] = {
         { "in pieces, under the limit", filler (limit - code.size() - 64 * 1024) + code, {}, nullptr },
         { "in pieces, over the limit", filler (limit + 300 * 1024) + code, {}, N::tooLarge },
         { "in pieces, with a size promised too small", filler (limit + 300 * 1024) + code, lying, N::tooLarge },
@@ -288,26 +303,7 @@ TEST_F (ClipboardPaste, LongTextsComeInPiecesUpToTheLimit)
     };
 
     for (const auto& c : cases)
-    {
-        SCOPED_TRACE (c.what);
-        processor.setPlainValue (P::gain, -2.0);
-        processor.setPlainValue (P::freq, 500.0);
-        ASSERT_EQ (state(), own);
-
-        const SelectionOwner clipboard ("CLIPBOARD", c.text, c.options);
-        ASSERT_TRUE (clipboard.owning);
-
-        if (c.notice == nullptr)
-        {
-            EXPECT_EQ (paste(), "");
-            EXPECT_EQ (state(), offered);
-        }
-        else
-        {
-            EXPECT_EQ (paste(), c.notice);
-            EXPECT_EQ (state(), own);
-        }
-    }
+        pasteOffer (c);
 }
 
 TEST_F (ClipboardPaste, OurOwnCopyIsReadFromMemoryAndALongerTextOfAnotherProgramReplacesIt)
@@ -335,22 +331,14 @@ TEST_F (ClipboardPaste, OurOwnCopyIsReadFromMemoryAndALongerTextOfAnotherProgram
 
 TEST_F (ClipboardPaste, BytesThatAreNotTextAreRefusedAndLatin1IsRead)
 {
-    SelectionOwner::Options latin1Only;
+    OwnerOptions latin1Only;
     latin1Only.utf8 = false;
-    SelectionOwner::Options silent;
+    OwnerOptions silent;
     silent.answers = false;
 
     const auto code = bytesOf (offered);
 
-    struct Case
-    {
-        const char* what;
-        std::string bytes;
-        SelectionOwner::Options options;
-        const char* notice;
-    };
-
-    const Case cases[] = {
+    const Offer cases[] = {
         // Overlong forms (U+002E in two bytes, U+A28A in four) around and
         // inside the code.
         { "overlong forms around the code", "\xc0\xae" + code + "\xf0\x8a\x8a\x8a", {}, N::notText },
@@ -363,23 +351,5 @@ TEST_F (ClipboardPaste, BytesThatAreNotTextAreRefusedAndLatin1IsRead)
     };
 
     for (const auto& c : cases)
-    {
-        SCOPED_TRACE (c.what);
-        processor.setPlainValue (P::gain, -2.0);
-        processor.setPlainValue (P::freq, 500.0);
-
-        const SelectionOwner clipboard ("CLIPBOARD", c.bytes, c.options);
-        ASSERT_TRUE (clipboard.owning);
-
-        if (c.notice == nullptr)
-        {
-            EXPECT_EQ (paste(), "");
-            EXPECT_EQ (state(), offered);
-        }
-        else
-        {
-            EXPECT_EQ (paste(), c.notice);
-            EXPECT_EQ (state(), own);
-        }
-    }
+        pasteOffer (c);
 }
