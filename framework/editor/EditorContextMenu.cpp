@@ -6,9 +6,8 @@
 
 namespace
 {
-/** The banner of a paste that found nothing to load. */
+/** The banner of a paste that found nothing, or not everything, to load. */
 const juce::Colour noticeColour (0xffe0a030);
-constexpr const char* noStateCodeText = "The clipboard holds no ZMK Vell state code: nothing was changed.";
 constexpr int noticeMs = 6000;
 }
 
@@ -53,6 +52,7 @@ void QuellwoodLabsEditor::copyStateToClipboard()
 
 void QuellwoodLabsEditor::pasteStateFromClipboard()
 {
-    if (! EditorParameterActions::pasteStateCode (labsProcessor, services->clipboard().getText()))
-        showInfoBanner (noticeColour, noStateCodeText, {}, noticeMs);
+    if (const auto notice = EditorParameterActions::pasteFromClipboard (labsProcessor, services->clipboard());
+        notice.isNotEmpty())
+        showInfoBanner (noticeColour, notice, {}, noticeMs);
 }

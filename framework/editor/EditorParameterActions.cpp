@@ -1,5 +1,6 @@
 #include "framework/editor/EditorParameterActions.h"
 
+#include "framework/editor/EditorServices.h"
 #include "framework/editor/StateCode.h"
 
 namespace EditorParameterActions
@@ -109,12 +110,57 @@ void revertPreset (QuellwoodLabsAudioProcessor& processor)
     tellHost (processor);
 }
 
+namespace
+{
+StateCode::Reading pasteText (QuellwoodLabsAudioProcessor& processor, const juce::String& text)
+{
+    auto reading = StateCode::paste (processor.getFrontEnd(), text);
+    if (reading)
+        tellHost (processor);
+
+    return reading;
+}
+
+juce::String keptValuesNotice (const juce::StringArray& ids)
+{
+    juce::StringArray named;
+    for (int i = 0; i < ids.size() && i < PasteNotice::maxIdsNamed; ++i)
+        named.add (ids[i]);
+
+    auto notice = PasteNotice::partlyLoaded + named.joinIntoString (", ");
+    if (ids.size() > named.size())
+        notice << " and " << (ids.size() - named.size()) << " more";
+
+    return notice + ".";
+}
+} // namespace
+
 bool pasteStateCode (QuellwoodLabsAudioProcessor& processor, const juce::String& text)
 {
-    if (! StateCode::paste (processor.getFrontEnd(), text))
-        return false;
+    return static_cast<bool> (pasteText (processor, text));
+}
 
-    tellHost (processor);
-    return true;
+juce::String pasteFromClipboard (QuellwoodLabsAudioProcessor& processor, Clipboard& clipboard)
+{
+    const auto contents = clipboard.read ((size_t) StateCode::maxTextLength);
+
+    switch (contents.kind)
+    {
+        case ClipboardText::Kind::empty:    return PasteNotice::noCode;
+        case ClipboardText::Kind::tooLarge: return PasteNotice::tooLarge;
+        case ClipboardText::Kind::notText:  return PasteNotice::notText;
+        case ClipboardText::Kind::text:     break;
+    }
+
+    const auto reading = pasteText (processor, contents.text);
+
+    switch (reading.verdict)
+    {
+        case StateCode::Reading::Verdict::noCode:          return PasteNotice::noCode;
+        case StateCode::Reading::Verdict::nothingReadable: return PasteNotice::nothingReadable;
+        case StateCode::Reading::Verdict::code:            break;
+    }
+
+    return reading.unreadableIds.isEmpty() ? juce::String() : keptValuesNotice (reading.unreadableIds);
 }
 } // namespace EditorParameterActions

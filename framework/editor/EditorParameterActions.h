@@ -2,6 +2,8 @@
 
 #include "framework/processor/host/QuellwoodLabsAudioProcessor.h"
 
+class Clipboard;
+
 /** The editor's writes of several parameters at once: the toolbar's undo,
     redo, preset steps, A/B switch and copies, the preset list's selection,
     the preset reset and the state code's paste.
@@ -42,6 +44,28 @@ namespace EditorParameterActions
     /** Loads the state code a pasted text holds (StateCode::paste); false
         when it holds none. */
     bool pasteStateCode (QuellwoodLabsAudioProcessor& processor, const juce::String& text);
+
+    /** What a paste from the clipboard tells the user. */
+    namespace PasteNotice
+    {
+        constexpr const char* noCode = "The clipboard holds no ZMK Vell state code: nothing was changed.";
+        constexpr const char* nothingReadable =
+            "The clipboard holds no ZMK Vell state code with a value that can be read: nothing was changed.";
+        constexpr const char* tooLarge = "The text on the clipboard is too large for a ZMK Vell state code: nothing was changed.";
+        constexpr const char* notText = "The clipboard holds no readable text: nothing was changed.";
+
+        /** Before the ids of the values that kept their settings. */
+        constexpr const char* partlyLoaded = "The state code was loaded, except for values that could not be read and were kept: ";
+
+        /** Ids named in a notice before the rest is counted. */
+        constexpr int maxIdsNamed = 3;
+    }
+
+    /** Pastes the state code on the clipboard (its text up to
+        StateCode::maxTextLength bytes) and returns what the user is told:
+        nothing when the code was loaded whole; the ids of the values kept
+        when some did not read; otherwise why nothing was changed. */
+    juce::String pasteFromClipboard (QuellwoodLabsAudioProcessor& processor, Clipboard& clipboard);
 
     /** What each of the above ends with; for callers that wrote parameters
         through the front end themselves. */

@@ -8,8 +8,15 @@ namespace
 class SystemClipboardAccess : public Clipboard
 {
 public:
-    void setText (const juce::String& text) override   { juce::SystemClipboard::copyTextToClipboard (text); }
-    juce::String getText() override                     { return juce::SystemClipboard::getTextFromClipboard(); }
+    void setText (const juce::String& text) override
+    {
+        // JUCE's window then answers other programs. An empty copy is left
+        // out: reading JUCE's own copy back relies on it holding text.
+        if (text.isNotEmpty())
+            juce::SystemClipboard::copyTextToClipboard (text);
+    }
+
+    ClipboardText read (size_t maxBytes) override { return X11Clipboard::read (maxBytes); }
 };
 
 std::function<std::unique_ptr<EditorServices>()>& servicesFactory()

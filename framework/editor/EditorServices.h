@@ -1,28 +1,32 @@
 #pragma once
 
+#include "framework/editor/X11Clipboard.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
 #include <memory>
 
 /** The system clipboard as the window uses it. The real one talks to the X11
-    selection; tests use FakeClipboard, because without a display JUCE's
-    clipboard silently does nothing. */
+    selection (X11Clipboard); tests use FakeClipboard, because without a
+    display there is no clipboard. */
 class Clipboard
 {
 public:
     virtual ~Clipboard() = default;
     virtual void setText (const juce::String& text) = 0;
-    virtual juce::String getText() = 0;
+
+    /** The clipboard's text if it is at most maxBytes bytes of UTF-8; a
+        longer one is reported as too large rather than read. */
+    virtual ClipboardText read (size_t maxBytes) = 0;
 };
 
-/** Holds the text in memory: for headless tests, and the fallback when no
-    display is open. */
+/** Holds the text in memory: for headless tests. */
 class FakeClipboard : public Clipboard
 {
 public:
     void setText (const juce::String& newText) override    { text = newText; }
-    juce::String getText() override                         { return text; }
+    ClipboardText read (size_t maxBytes) override           { return ClipboardText::of (text, maxBytes); }
 
     juce::String text;
 };

@@ -4,6 +4,7 @@
 #include "framework/processor/parameters/NumberText.h"
 #include "framework/processor/host/QuellwoodLabsAudioProcessor.h"
 #include "framework/processor/state/StateChunk.h"
+#include "framework/processor/support/OutsideText.h"
 
 #include <vector>
 
@@ -30,16 +31,6 @@ juce::String candidateIn (const juce::String& text, const juce::String& name)
         candidate = candidate.substring (0, end + 2);
 
     return candidate;
-}
-
-/** The text with every character written in its shortest UTF-8 form.
-    Text from outside (another program's clipboard) may hold overlong
-    sequences, which juce::String keeps as they came but measures in their
-    shortest form when it copies them, so the first substring of such a text
-    would write past its buffer. Going through UTF-32 re-encodes each one. */
-juce::String wellFormed (const juce::String& text)
-{
-    return juce::String (text.toUTF32());
 }
 
 /** The display text of a value may be coarser than the digits the signal
@@ -75,31 +66,43 @@ void keepProcessedPrecision (const ParamManager& manager, juce::XmlElement& elem
     }
 }
 
-/** True when the element names at least one of our parameters and every
-    value it gives one reads as a value of that parameter: a damaged or
-    made-up code is refused whole rather than loaded in part. The lookup is
-    the preset reader's: the id, else the alias, without regard to case. */
-bool holdsReadableValues (const juce::XmlElement& element, const ParamManager& manager)
+/** Which of our parameters the element gives a value that reads, as the
+    preset reader looks them up (the id, else the alias, without regard to
+    case; the reader takes the alias's text when the id's does not read).
+    A parameter named only with texts that do not read is listed: the reader
+    leaves it at its current value. */
+StateCode::Reading::Verdict examineValues (const juce::XmlElement& element, const ParamManager& manager,
+                                           juce::StringArray& unreadableIds)
 {
-    int named = 0;
+    int readable = 0;
 
     for (int i = 0; i < manager.capacity; ++i)
     {
         const auto& p = manager.getParameter (i);
-        juce::String text;
+        bool named = false, reads = false;
 
-        if (! findAttributeIgnoringCase (element, p.getId(), text)
-            && ! (p.hasAlias() && findAttributeIgnoringCase (element, p.getAlias(), text)))
-            continue;
+        const auto tryName = [&] (const juce::String& name)
+        {
+            juce::String text;
+            float normalised = 0.0f;
+            if (findAttributeIgnoringCase (element, name, text))
+            {
+                named = true;
+                reads = reads || p.textToNormalised (text, normalised);
+            }
+        };
 
-        float normalised = 0.0f;
-        if (! p.textToNormalised (text, normalised))
-            return false;
+        tryName (p.getId());
+        if (p.hasAlias())
+            tryName (p.getAlias());
 
-        ++named;
+        if (reads)
+            ++readable;
+        else if (named)
+            unreadableIds.add (p.getId());
     }
 
-    return named > 0;
+    return readable > 0 ? StateCode::Reading::Verdict::code : StateCode::Reading::Verdict::nothingReadable;
 }
 } // namespace
 
@@ -125,31 +128,40 @@ juce::String write (ParamFrontEnd& frontEnd)
     return out.toUTF8();
 }
 
-std::unique_ptr<juce::XmlElement> find (const juce::String& pasted, const ParamManager& manager)
+std::unique_ptr<juce::XmlElement> find (const juce::String& pasted, const ParamManager& manager, Reading* reading)
 {
+    Reading ignored;
+    auto& r = reading != nullptr ? *reading : ignored;
+    r = {};
+
     if (pasted.getNumBytesAsUTF8() > (size_t) maxTextLength)
         return {};
 
     const auto name = getElementName();
-    const auto candidate = candidateIn (wellFormed (pasted), name);
+    const auto candidate = candidateIn (OutsideText::wellFormed (pasted), name);
     if (candidate.isEmpty() || candidate.length() > maxCodeLength)
         return {};
 
     // The writer never nests anything in a code; a code with children is
     // not one of ours.
     auto root = StateChunk::readText (candidate, name, manager.capacity);
-    if (root == nullptr || root->getNumChildElements() > 0 || ! holdsReadableValues (*root, manager))
+    if (root == nullptr || root->getNumChildElements() > 0)
+        return {};
+
+    r.verdict = examineValues (*root, manager, r.unreadableIds);
+    if (! r)
         return {};
 
     return root;
 }
 
-bool paste (ParamFrontEnd& frontEnd, const juce::String& text)
+Reading paste (ParamFrontEnd& frontEnd, const juce::String& text)
 {
     auto& m = frontEnd.getManager();
-    const auto code = find (text, m);
+    Reading reading;
+    const auto code = find (text, m, &reading);
     if (code == nullptr)
-        return false;
+        return reading;
 
     const ParamFrontEnd::ScopedLock sl (frontEnd.lock);
 
@@ -165,6 +177,6 @@ bool paste (ParamFrontEnd& frontEnd, const juce::String& text)
 
     frontEnd.updateABIdentical();
     frontEnd.presetModifiedFlag = m.isCurrentPresetModified();
-    return true;
+    return reading;
 }
 } // namespace StateCode

@@ -2,6 +2,7 @@
 // about every parameter it changed (a host's automation lanes and generic
 // views follow), and one that finds nothing to do tells it nothing.
 #include "framework/editor/EditorParameterActions.h"
+#include "framework/editor/EditorServices.h"
 #include "framework/editor/StateCode.h"
 #include "processor/PluginProcessor.h"
 
@@ -236,4 +237,154 @@ TEST (EditorParameterActions, PresetStepsSkipEmptyUserSlotsAndDoNotWrap)
     A::selectPreset (p, 0);
     EXPECT_FALSE (A::stepPreset (p, false));
     EXPECT_EQ (m.currentPreset, 0);
+}
+
+namespace
+{
+/** Every parameter at a value of its own, set directly (no undo record). */
+void scramble (Processor& p, int seed)
+{
+    juce::Random random (seed);
+    for (int i = 0; i < paramCount; ++i)
+        p.getManager().getParameter (i).setValue (true, random.nextFloat());
+}
+
+/** The code with one attribute's text replaced. */
+juce::String withText (const juce::String& code, const juce::String& id, const juce::String& text)
+{
+    const auto key = " " + id + "=\"";
+    const int start = code.indexOf (key) + key.length();
+    const int end = code.indexOfChar (start, '"');
+    return code.substring (0, start) + text + code.substring (end);
+}
+} // namespace
+
+TEST (EditorParameterActions, APastedCodeWithUnreadableValuesLoadsTheRestAndNamesWhatWasKept)
+{
+    namespace A = EditorParameterActions;
+    namespace N = A::PasteNotice;
+
+    struct Case
+    {
+        const char* what;
+        int index;
+        const char* text;
+        bool kept; // false: the text reads (the parameter takes it)
+    };
+
+    const Case cases[] = {
+        { "not a number", gain1, "abc", true },
+        { "not a number", gain1, "nan", true },
+        { "infinite", freq2, "inf", true },
+        { "infinite", freq2, "-inf", true },
+        { "beyond a double", q3, "1e999", true },
+        { "a label the list lacks", paramQuality, "Ultra", true },
+        { "a band type the list lacks", bandParam (3, paramBandType), "Wobble", true },
+        { "empty", bandParam (0, paramBandThreshold), "", true },
+        { "beyond the range: read as the nearest end", gain1, "99", false },
+    };
+
+    Processor source;
+    scramble (source, 21);
+    const auto good = StateCode::write (source.getFrontEnd());
+
+    // What the good code gives, loaded whole.
+    Processor whole;
+    scramble (whole, 5);
+    ASSERT_TRUE (A::pasteStateCode (whole, good));
+    const auto wanted = liveValues (whole);
+
+    for (const auto& c : cases)
+    {
+        const auto id = Processor().getManager().getParameter (c.index).getId();
+        SCOPED_TRACE (juce::String (c.what) + ": " + id + "=\"" + c.text + "\"");
+
+        Processor p;
+        scramble (p, 5);
+        A::tellHost (p); // ranges that follow other parameters settle
+        const auto before = liveValues (p);
+        const int records = p.getFrontEnd().history.getNumRecords();
+
+        FakeClipboard clipboard;
+        clipboard.text = withText (good, id, c.text);
+        const auto notice = A::pasteFromClipboard (p, clipboard);
+
+        const auto after = liveValues (p);
+        for (int i = 0; i < paramCount; ++i)
+        {
+            if (i == c.index)
+                continue;
+
+            EXPECT_EQ (after[(size_t) i], wanted[(size_t) i]) << p.getManager().getParameter (i).getId();
+        }
+
+        if (c.kept)
+        {
+            EXPECT_EQ (after[(size_t) c.index], before[(size_t) c.index]);
+            EXPECT_EQ (notice, N::partlyLoaded + id + ".");
+        }
+        else
+        {
+            EXPECT_EQ (after[(size_t) c.index], p.getManager().getParameter (c.index).toNormalised (99.0));
+            EXPECT_EQ (notice, "");
+        }
+
+        // One step, which takes the whole paste back.
+        EXPECT_EQ (p.getFrontEnd().history.getNumRecords(), records + 1);
+        ASSERT_TRUE (A::undo (p));
+        EXPECT_EQ (liveValues (p), before);
+    }
+
+    // Many kept values: the first few are named, the rest counted.
+    auto damaged = withText (good, "qualityParam", "Ultra");
+    for (const auto* id : { "bandType_1", "bandType_2", "bandType_3", "bandType_4" })
+        damaged = withText (damaged, id, "Wobble");
+
+    Processor p;
+    FakeClipboard clipboard;
+    clipboard.text = damaged;
+    EXPECT_EQ (A::pasteFromClipboard (p, clipboard),
+               juce::String (N::partlyLoaded) + "bandType_1, bandType_2, bandType_3 and 2 more.");
+}
+
+TEST (EditorParameterActions, APasteThatLoadsNothingSaysWhyAndTellsTheHostNothing)
+{
+    namespace A = EditorParameterActions;
+    namespace N = A::PasteNotice;
+
+    Processor other;
+    scramble (other, 3);
+    const auto good = StateCode::write (other.getFrontEnd());
+    const juce::String words ("lorem ipsum dolor sit amet ");
+
+    const std::pair<juce::String, const char*> cases[] = {
+        { "", N::noCode },
+        { "just some words", N::noCode },
+        { good.replace ("<ZMKVell", "<OtherProduct"), N::noCode },
+        { "<ZMKVell unknown=\"1\"/>", N::nothingReadable },
+        { "<ZMKVell bandGain_1=\"nan\" qualityParam=\"Ultra\"/>", N::nothingReadable },
+        // A code at the end of a text too long to search.
+        { juce::String::repeatedString (words, StateCode::maxTextLength / words.length() + 1) + good, N::tooLarge },
+    };
+
+    for (const auto& [text, wanted] : cases)
+    {
+        SCOPED_TRACE (text.substring (0, 100));
+        Processor p;
+        scramble (p, 8);
+        p.notifyHostOfChangedParameters();
+        CountingHost host;
+        p.addListener (&host);
+        const auto before = liveValues (p);
+        const int records = p.getFrontEnd().history.getNumRecords();
+
+        FakeClipboard clipboard;
+        clipboard.text = text;
+        EXPECT_EQ (A::pasteFromClipboard (p, clipboard), wanted);
+
+        EXPECT_EQ (liveValues (p), before);
+        EXPECT_EQ (p.getFrontEnd().history.getNumRecords(), records);
+        EXPECT_EQ (host.total(), 0);
+        p.removeListener (&host);
+    }
 }

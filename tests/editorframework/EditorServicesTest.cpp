@@ -183,7 +183,7 @@ TEST (EditorServices, TheInstalledFactoryProvidesTheServicesOfNewEditors)
 
     auto s = EditorServices::createDefault();
     s->clipboard().setText ("<ZMKVell/>");
-    EXPECT_EQ (s->clipboard().getText(), "<ZMKVell/>");
+    EXPECT_EQ (s->clipboard().read (100).text, "<ZMKVell/>");
     EXPECT_EQ (s->clock().wallClockMs(), 0);
 
     EditorServices::setFactory ({});

@@ -225,8 +225,7 @@ TEST (StateCode, HostileTextsLeaveTheStateUntouched)
         good.replace ("<ZMKVell", "<ZMK Vell"),
         "<ZMKVell unknown=\"1\" other=\"2\"/>",                              // names none of our parameters
         "<ZMKVell/>",
-        good.replace ("bandGain_1=\"", "bandGain_1=\"nan"),                  // non-finite values
-        "<ZMKVell bandGain_1=\"nan\"/>",
+        "<ZMKVell bandGain_1=\"nan\"/>",                                    // non-finite values
         "<ZMKVell bandGain_1=\"inf\"/>",
         "<ZMKVell bandGain_1=\"-inf\"/>",
         "<ZMKVell bandGain_1=\"1e999\"/>",
@@ -250,11 +249,37 @@ TEST (StateCode, HostileTextsLeaveTheStateUntouched)
         const int before = records (p);
         p.getFrontEnd().undoChanged = false;
 
-        EXPECT_EQ (StateCode::find (text, p.getManager()), nullptr);
+        StateCode::Reading reading;
+        EXPECT_EQ (StateCode::find (text, p.getManager(), &reading), nullptr);
+        EXPECT_FALSE (reading);
         EXPECT_FALSE (StateCode::paste (p.getFrontEnd(), text));
         EXPECT_EQ (liveValues (p), values);
         EXPECT_EQ (records (p), before);
         EXPECT_FALSE (p.getFrontEnd().undoChanged.load());
+    }
+}
+
+TEST (StateCode, ValuesThatDoNotReadKeepTheirParametersAndAreNamedInListOrder)
+{
+    Processor p;
+    const auto code = otherCode (p, 13);
+    const auto damaged = code.replace ("bandType_2=\"", "bandType_2=\"Wobble")
+                             .replace ("bandGain_1=\"", "bandGain_1=\"nan")
+                             .replace ("qualityParam=\"", "qualityParam=\"x");
+
+    Processor whole;
+    ASSERT_TRUE (StateCode::paste (whole.getFrontEnd(), code));
+    const auto wanted = liveValues (whole);
+    const auto before = liveValues (p);
+
+    const auto reading = StateCode::paste (p.getFrontEnd(), damaged);
+    ASSERT_TRUE (reading);
+    EXPECT_EQ (reading.unreadableIds, juce::StringArray ({ "bandGain_1", "bandType_2", "qualityParam" }));
+
+    for (int i = 0; i < paramCount; ++i)
+    {
+        const auto& id = p.getManager().getParameter (i).getId();
+        EXPECT_EQ (liveValues (p)[(size_t) i], reading.unreadableIds.contains (id) ? before[(size_t) i] : wanted[(size_t) i]) << id;
     }
 }
 

@@ -1,8 +1,8 @@
 // Coverage-guided fuzzing of the state code reader: every input is taken as
-// pasted text (UTF-8 when it is valid, else one character per byte) and
-// pasted into a small product processor through StateCode::paste. A crash, a
-// sanitizer report, a hang (libFuzzer's -timeout), a parameter value that is
-// not finite, or a code that does not read back as itself is a finding.
+// pasted text (UTF-8, ill-formed sequences replaced) and pasted into a small
+// product processor through StateCode::paste. A crash, a sanitizer report, a
+// hang (libFuzzer's -timeout), a parameter value that is not finite, or a
+// code that does not read back as itself is a finding.
 //
 // Build it in a build folder of its own, with clang:
 //   CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja \
@@ -15,6 +15,7 @@
 #include "../framework/TestProductProcessor.h"
 
 #include "framework/editor/StateCode.h"
+#include "framework/processor/support/OutsideText.h"
 
 #include <juce_events/juce_events.h>
 
@@ -34,17 +35,12 @@ void requireFinite (TestProductProcessor& p)
             __builtin_trap();
 }
 
+/** The input as a text the window could be handed: through the strict
+    decoder, with each ill-formed sequence (overlong forms among them) put as
+    U+FFFD, never through JUCE's own UTF-8 reading. */
 juce::String textOf (const std::uint8_t* data, std::size_t size)
 {
-    const auto* chars = reinterpret_cast<const char*> (data);
-    if (juce::CharPointer_UTF8::isValidString (chars, (int) size))
-        return juce::String::fromUTF8 (chars, (int) size);
-
-    juce::String text;
-    text.preallocateBytes (size * 2);
-    for (std::size_t i = 0; i < size; ++i)
-        text += juce::String::charToString ((juce::juce_wchar) (data[i] == 0 ? ' ' : data[i]));
-    return text;
+    return OutsideText::decodeReplacing (data, size);
 }
 } // namespace
 
@@ -71,7 +67,12 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
     auto& frontEnd = processor->getFrontEnd();
     const auto before = StateCode::write (frontEnd);
 
-    if (! StateCode::paste (frontEnd, textOf (data, size)))
+    float values[TestProductProcessor::numParams];
+    for (int i = 0; i < TestProductProcessor::numParams; ++i)
+        values[i] = processor->param (i).getValue();
+
+    const auto reading = StateCode::paste (frontEnd, textOf (data, size));
+    if (! reading)
     {
         // Refused: nothing may have changed.
         if (StateCode::write (frontEnd) != before)
@@ -80,6 +81,11 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
     }
 
     requireFinite (*processor);
+
+    // A value that did not read leaves its parameter where it was.
+    for (int i = 0; i < TestProductProcessor::numParams; ++i)
+        if (reading.unreadableIds.contains (processor->param (i).getId()) && processor->param (i).getValue() != values[i])
+            __builtin_trap();
 
     // Whatever was taken is a state we can write, and its code reads back
     // as the same state.
