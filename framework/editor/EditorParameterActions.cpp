@@ -120,19 +120,6 @@ StateCode::Reading pasteText (QuellwoodLabsAudioProcessor& processor, const juce
 
     return reading;
 }
-
-juce::String keptValuesNotice (const juce::StringArray& ids)
-{
-    juce::StringArray named;
-    for (int i = 0; i < ids.size() && i < PasteNotice::maxIdsNamed; ++i)
-        named.add (ids[i]);
-
-    auto notice = PasteNotice::partlyLoaded + named.joinIntoString (", ");
-    if (ids.size() > named.size())
-        notice << " and " << (ids.size() - named.size()) << " more";
-
-    return notice + ".";
-}
 } // namespace
 
 bool pasteStateCode (QuellwoodLabsAudioProcessor& processor, const juce::String& text)
@@ -161,6 +148,6 @@ juce::String pasteFromClipboard (QuellwoodLabsAudioProcessor& processor, Clipboa
         case StateCode::Reading::Verdict::code:            break;
     }
 
-    return reading.unreadableIds.isEmpty() ? juce::String() : keptValuesNotice (reading.unreadableIds);
+    return {};
 }
 } // namespace EditorParameterActions

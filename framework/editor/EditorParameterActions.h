@@ -53,18 +53,13 @@ namespace EditorParameterActions
             "The clipboard holds no ZMK Vell state code with a value that can be read: nothing was changed.";
         constexpr const char* tooLarge = "The text on the clipboard is too large for a ZMK Vell state code: nothing was changed.";
         constexpr const char* notText = "The clipboard holds no readable text: nothing was changed.";
-
-        /** Before the ids of the values that kept their settings. */
-        constexpr const char* partlyLoaded = "The state code was loaded, except for values that could not be read and were kept: ";
-
-        /** Ids named in a notice before the rest is counted. */
-        constexpr int maxIdsNamed = 3;
     }
 
     /** Pastes the state code on the clipboard (its text up to
         StateCode::maxTextLength bytes) and returns what the user is told:
-        nothing when the code was loaded whole; the ids of the values kept
-        when some did not read; otherwise why nothing was changed. */
+        nothing when a code was loaded (values whose text cannot be read
+        keep their settings, as in a stored preset); otherwise why nothing
+        was changed. */
     juce::String pasteFromClipboard (QuellwoodLabsAudioProcessor& processor, Clipboard& clipboard);
 
     /** What each of the above ends with; for callers that wrote parameters

@@ -259,10 +259,9 @@ juce::String withText (const juce::String& code, const juce::String& id, const j
 }
 } // namespace
 
-TEST (EditorParameterActions, APastedCodeWithUnreadableValuesLoadsTheRestAndNamesWhatWasKept)
+TEST (EditorParameterActions, APastedCodeWithUnreadableValuesKeepsThoseAndLoadsTheRest)
 {
     namespace A = EditorParameterActions;
-    namespace N = A::PasteNotice;
 
     struct Case
     {
@@ -318,16 +317,12 @@ TEST (EditorParameterActions, APastedCodeWithUnreadableValuesLoadsTheRestAndName
             EXPECT_EQ (after[(size_t) i], wanted[(size_t) i]) << p.getManager().getParameter (i).getId();
         }
 
-        if (c.kept)
-        {
-            EXPECT_EQ (after[(size_t) c.index], before[(size_t) c.index]);
-            EXPECT_EQ (notice, N::partlyLoaded + id + ".");
-        }
-        else
-        {
-            EXPECT_EQ (after[(size_t) c.index], p.getManager().getParameter (c.index).toNormalised (99.0));
-            EXPECT_EQ (notice, "");
-        }
+        // A code is loaded as a stored preset is, without a word: only a
+        // paste that changes nothing says why.
+        EXPECT_EQ (notice, "");
+
+        const auto expected = c.kept ? before[(size_t) c.index] : p.getManager().getParameter (c.index).toNormalised (99.0);
+        EXPECT_EQ (after[(size_t) c.index], expected);
 
         // One step, which takes the whole paste back.
         EXPECT_EQ (p.getFrontEnd().history.getNumRecords(), records + 1);
@@ -335,16 +330,26 @@ TEST (EditorParameterActions, APastedCodeWithUnreadableValuesLoadsTheRestAndName
         EXPECT_EQ (liveValues (p), before);
     }
 
-    // Many kept values: the first few are named, the rest counted.
+    // Many kept values: every readable one is still applied.
     auto damaged = withText (good, "qualityParam", "Ultra");
     for (const auto* id : { "bandType_1", "bandType_2", "bandType_3", "bandType_4" })
         damaged = withText (damaged, id, "Wobble");
 
     Processor p;
+    scramble (p, 5);
+    A::tellHost (p);
+    const auto before = liveValues (p);
     FakeClipboard clipboard;
     clipboard.text = damaged;
-    EXPECT_EQ (A::pasteFromClipboard (p, clipboard),
-               juce::String (N::partlyLoaded) + "bandType_1, bandType_2, bandType_3 and 2 more.");
+    EXPECT_EQ (A::pasteFromClipboard (p, clipboard), "");
+
+    const auto after = liveValues (p);
+    for (int i = 0; i < paramCount; ++i)
+    {
+        const auto id = p.getManager().getParameter (i).getId();
+        const bool unreadable = id == "qualityParam" || id.startsWith ("bandType_");
+        EXPECT_EQ (after[(size_t) i], unreadable ? before[(size_t) i] : wanted[(size_t) i]) << id;
+    }
 }
 
 TEST (EditorParameterActions, APasteThatLoadsNothingSaysWhyAndTellsTheHostNothing)
