@@ -62,9 +62,9 @@ juce_add_plugin(ZMKVell
 add_dependencies(ZMKVell_LV2 vell_lv2_turtle_dump)
 
 # The Standalone runs our own application around JUCE's plug-in holder: a
-# frame in JUCE's look that follows the editor's size (standalone/).
+# frame in JUCE's look that follows the editor's size (platform/standalone/).
 if(VELL_BUILD_STANDALONE)
-    set(_vell_standalone_app ${CMAKE_SOURCE_DIR}/standalone/app/StandaloneApp.cpp)
+    set(_vell_standalone_app ${CMAKE_SOURCE_DIR}/platform/standalone/app/StandaloneApp.cpp)
     target_sources(ZMKVell_Standalone PRIVATE ${_vell_standalone_app})
     set_source_files_properties(${_vell_standalone_app} PROPERTIES COMPILE_OPTIONS "${VELL_WARNINGS}")
     target_compile_definitions(ZMKVell_Standalone PRIVATE JUCE_USE_CUSTOM_PLUGIN_STANDALONE_APP=1)
@@ -101,7 +101,7 @@ file(GLOB VELL_WINDOW_SOURCES CONFIGURE_DEPENDS
     ${CMAKE_SOURCE_DIR}/framework/editor/*.cpp
     ${CMAKE_SOURCE_DIR}/editor/*.cpp
     ${CMAKE_SOURCE_DIR}/editor/display/*.cpp
-    ${CMAKE_SOURCE_DIR}/standalone/*.cpp)
+    ${CMAKE_SOURCE_DIR}/platform/standalone/*.cpp)
 target_sources(ZMKVell PRIVATE ${VELL_FRAMEWORK_SOURCES} ${VELL_PROCESSOR_SOURCES} ${VELL_WINDOW_SOURCES})
 set_source_files_properties(${VELL_FRAMEWORK_SOURCES} ${VELL_PROCESSOR_SOURCES} ${VELL_WINDOW_SOURCES}
     PROPERTIES COMPILE_OPTIONS "${VELL_WARNINGS}")

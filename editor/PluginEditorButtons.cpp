@@ -4,7 +4,6 @@
 
 #include "editor/PluginEditor.h"
 
-#include "framework/editor/MenuCover.h"
 #include "framework/processor/host/InstanceRegistry.h"
 #include "processor/PluginProcessor.h"
 
@@ -259,8 +258,6 @@ void QuellwoodLabsTemplateAudioProcessorEditor::showQualityMenu()
     menu.addSeparator();
     menu.addItem (qualityAllItem, "Set quality for all instances");
 
-    // What the menu covered is painted again when it goes.
-    const MenuCover::Scope cover;
     menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&qualityCombo),
                         juce::ModalCallbackFunction::forComponent (qualityMenuCallback,
                                                                    static_cast<juce::Component*> (this)));

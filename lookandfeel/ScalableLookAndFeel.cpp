@@ -1,5 +1,7 @@
 #include "lookandfeel/ScalableLookAndFeel.h"
 
+#include "lookandfeel/MenuCover.h"
+
 #include "framework/processor/settings/EmbeddedFonts.h"
 #include "lookandfeel/Fonts.h"
 
@@ -87,4 +89,9 @@ juce::Label* ScalableLookAndFeel::makeSliderTextBox (juce::Slider& slider, juce:
     label->setColour (juce::TextEditor::outlineColourId, outline);
     label->setSize (width, height);
     return label;
+}
+
+void ScalableLookAndFeel::preparePopupMenuWindow (juce::Component& menuWindow)
+{
+    MenuCover::watch (menuWindow);
 }

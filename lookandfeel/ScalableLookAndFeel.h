@@ -58,6 +58,10 @@ public:
         component blocked by a modal dialog. */
     void playAlertSound() override {}
 
+    /** Every menu drawn with a skin has what it covered painted again when
+        it closes (see MenuCover). */
+    void preparePopupMenuWindow (juce::Component& menuWindow) override;
+
     /** Every skin draws with the embedded regular face (JUCE asks only the
         default look-and-feel); without the embedded fonts, JUCE's own. */
     juce::Typeface::Ptr getTypefaceForFont (const juce::Font&) override;

@@ -1,7 +1,6 @@
 // The editor's right-click menu and its copy and paste shortcuts.
 #include "framework/editor/EditorMenus.h"
 #include "framework/editor/EditorParameterActions.h"
-#include "framework/editor/MenuCover.h"
 #include "framework/editor/QuellwoodLabsEditor.h"
 #include "framework/editor/StateCode.h"
 
@@ -27,9 +26,7 @@ void QuellwoodLabsEditor::mouseDown (const juce::MouseEvent& e)
     const auto options = juce::PopupMenu::Options().withTargetScreenArea ({ at.x, at.y, 0, 0 });
 
     // The answer comes only while the editor lives; a closed editor's menu
-    // is taken down with it. What the menu covered is painted again when it
-    // goes.
-    const MenuCover::Scope cover;
+    // is taken down with it.
     AsyncUi::showMenu (std::move (menu), *this, options,
                        [safeThis = juce::Component::SafePointer<QuellwoodLabsEditor> (this)] (int result)
                        { handleMenuResult (result, safeThis.getComponent()); },

@@ -1,7 +1,6 @@
 #include "framework/editor/PresetComboBox.h"
 
 #include "framework/editor/EditorMenus.h"
-#include "framework/editor/MenuCover.h"
 #include "framework/editor/QuellwoodLabsEditor.h"
 
 PresetComboBox::PresetComboBox() : juce::ComboBox (juce::String())
@@ -23,13 +22,6 @@ void PresetComboBox::setScale (float newScale)
         scale = newScale;
         resized();
     }
-}
-
-void PresetComboBox::showPopup()
-{
-    // The list's picture would stay on the window after a choice otherwise.
-    const MenuCover::Scope cover;
-    juce::ComboBox::showPopup();
 }
 
 bool PresetComboBox::isMenuClick (const juce::ModifierKeys& mods)
@@ -80,7 +72,6 @@ void PresetComboBox::showPresetMenu()
 {
     auto handler = onMenuResult ? onMenuResult : std::function<void (int, juce::Component*)> (&QuellwoodLabsEditor::handleMenuResult);
 
-    const MenuCover::Scope cover;
     buildPresetMenu().showMenuAsync (juce::PopupMenu::Options().withTargetComponent (this),
                                      [parent = juce::Component::SafePointer<juce::Component> (getParentComponent()),
                                       handler] (int result) { handler (result, parent.getComponent()); });

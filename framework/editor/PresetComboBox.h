@@ -22,9 +22,6 @@ public:
     void mouseDown (const juce::MouseEvent&) override;
     void resized() override;
 
-    /** Opens the preset list; what it covered is painted again when it goes. */
-    void showPopup() override;
-
     /** Takes the interface scale; a changed value lays the box out again. */
     virtual void setScale (float newScale);
 

@@ -5,7 +5,7 @@
 // the pointer moves, so each case here keeps the pointer still after the
 // menu closed.
 #include "editor/PluginEditor.h"
-#include "framework/editor/MenuCover.h"
+#include "lookandfeel/ScalableLookAndFeel.h"
 #include "framework/editor/PresetComboBox.h"
 #include "framework/processor/settings/GlobalSettings.h"
 #include "processor/PluginProcessor.h"
@@ -110,17 +110,18 @@ TEST (ClosedMenu, WhatItCoveredIsOnTheScreenAgain)
         MessagePump::forMs (200);
         const auto clean = ScreenProbe::grab (owner.getScreenBounds());
 
+        // The plainest of our skins: what it adds to JUCE's menus is the
+        // repaint under them.
+        ScalableLookAndFeel look;
         juce::PopupMenu menu;
+        menu.setLookAndFeel (&look);
         menu.addItem (1, "First");
         menu.addItem (2, "Second");
         menu.addItem (3, "Third");
 
         int answer = -1;
-        {
-            const MenuCover::Scope cover;
-            menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&owner).withTargetScreenArea ({ 300, 300, 0, 0 }),
-                                [&] (int r) { answer = r; });
-        }
+        menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&owner).withTargetScreenArea ({ 300, 300, 0, 0 }),
+                            [&] (int r) { answer = r; });
 
         auto* window = waitForMenu (owner);
         ASSERT_NE (window, nullptr);

@@ -1,7 +1,7 @@
 // The Standalone's frame on the desktop: its title is clear of the Options
 // button, it takes the editor's size when the editor changes it and is
 // painted at once, and its Options menu reaches the application's actions.
-#include "standalone/StandaloneFrame.h"
+#include "platform/standalone/StandaloneFrame.h"
 #include "tests/support/MessagePump.h"
 #include "tests/xvfb/ScreenProbe.h"
 

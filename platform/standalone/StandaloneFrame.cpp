@@ -1,6 +1,6 @@
-#include "standalone/StandaloneFrame.h"
+#include "platform/standalone/StandaloneFrame.h"
 
-#include "framework/editor/MenuCover.h"
+#include "lookandfeel/MenuCover.h"
 
 //==============================================================================
 /** The editor, with the muted-input notice above it when shown; its size is
@@ -124,7 +124,6 @@ StandaloneFrame::StandaloneFrame (const juce::String& title, Actions a)
     optionsButton.setTriggeredOnMouseDown (true);
     optionsButton.onClick = [this]
     {
-        const MenuCover::Scope cover;
         buildOptionsMenu().showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&optionsButton),
                                           [safeThis = juce::Component::SafePointer<StandaloneFrame> (this)] (int result)
                                           {
@@ -201,4 +200,9 @@ void StandaloneFrame::resized()
     // centred, clear of it.
     const int h = getTitleBarHeight();
     optionsButton.setBounds (6, 4, 64, juce::jmax (0, h - 8));
+}
+
+void StandaloneFrame::FrameLook::preparePopupMenuWindow (juce::Component& menuWindow)
+{
+    MenuCover::watch (menuWindow);
 }

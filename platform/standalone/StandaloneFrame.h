@@ -49,7 +49,14 @@ public:
 private:
     class Content;
 
-    juce::LookAndFeel_V4 frameLook;
+    /** JUCE's look, with the Options menu's picture taken off the window
+        when it closes, as the skins do for the editor's menus. */
+    struct FrameLook : public juce::LookAndFeel_V4
+    {
+        void preparePopupMenuWindow (juce::Component& menuWindow) override;
+    };
+
+    FrameLook frameLook;
     Actions actions;
     juce::TextButton optionsButton { "Options" };
     Content* content = nullptr; // owned by the window

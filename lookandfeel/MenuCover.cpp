@@ -1,7 +1,7 @@
 // The X headers come with JUCE's window system class, which holds the
 // display connection of JUCE's windows.
 #define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
-#include "framework/editor/MenuCover.h"
+#include "lookandfeel/MenuCover.h"
 
 #if JUCE_LINUX || JUCE_BSD
  #include <juce_events/native/juce_linux_EventLoopInternal.h>
@@ -61,24 +61,6 @@ private:
     }
 };
 } // namespace
-
-Scope::Scope()
-{
-    auto& desktop = juce::Desktop::getInstance();
-
-    for (int i = 0; i < desktop.getNumComponents(); ++i)
-        windowsBefore.add (desktop.getComponent (i));
-}
-
-Scope::~Scope()
-{
-    auto& desktop = juce::Desktop::getInstance();
-
-    // A menu shown inside a parent component adds no window.
-    for (int i = 0; i < desktop.getNumComponents(); ++i)
-        if (auto* window = desktop.getComponent (i); ! windowsBefore.contains (window))
-            watch (*window);
-}
 
 void watch (juce::Component& menuWindow)
 {

@@ -14,20 +14,6 @@
     and the area it covered on the program's other windows repainted. */
 namespace MenuCover
 {
-/** Watches every desktop window (the menu's) that is added while it exists:
-    make one around the call that shows a menu. */
-class Scope
-{
-public:
-    Scope();
-    ~Scope();
-
-private:
-    juce::Array<juce::Component*> windowsBefore;
-
-    JUCE_DECLARE_NON_COPYABLE (Scope)
-};
-
 /** Watches one menu window until it is deleted. */
 void watch (juce::Component& menuWindow);
 

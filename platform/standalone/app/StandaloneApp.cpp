@@ -2,7 +2,7 @@
 // processor, its state between runs) in our own frame.
 #include "framework/editor/AsyncUi.h"
 #include "framework/processor/support/OutsideText.h"
-#include "standalone/StandaloneFrame.h"
+#include "platform/standalone/StandaloneFrame.h"
 
 #include <juce_audio_plugin_client/juce_audio_plugin_client.h>
 #include <juce_audio_utils/juce_audio_utils.h>
