@@ -162,11 +162,11 @@ exec \"${CMAKE_COMMAND}\" \"-DBUNDLE=$(dirname \"$1\")\" -DLICENSE=http://spdx.o
 # A changed completion relinks the LV2 binary, which writes the bundle anew.
 set_property(TARGET ZMKVell_LV2 APPEND PROPERTY LINK_DEPENDS ${CMAKE_SOURCE_DIR}/platform/lv2/Lv2Metadata.cmake)
 
-# The clipboard is read over a display connection of our own (X11Clipboard).
-find_package(X11 REQUIRED)
+# Xlib, for the clipboard reader (X11Clipboard), is looked up at run time as
+# JUCE does, not linked: hosts without X libraries load the plug-in too.
 target_link_libraries(ZMKVell
     PRIVATE
-        X11::X11
+        ${CMAKE_DL_LIBS}
         vell_engine
         VellResources
         juce::juce_audio_utils

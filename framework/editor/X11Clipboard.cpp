@@ -11,6 +11,7 @@
 // would clash with names inside them.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <dlfcn.h>
 #include <poll.h>
 
 namespace juce
@@ -22,6 +23,77 @@ extern ::Window juce_messageWindowHandle;
 
 namespace
 {
+/** The Xlib functions the reader calls, looked up at run time as JUCE does
+    for its own: linking libX11 would keep a host without X libraries (a
+    render server) from loading the plug-in at all. Usable only when the
+    library and every one of them were found. */
+class Xlib
+{
+public:
+    explicit Xlib (const char* library)
+    {
+        handle = dlopen (library, RTLD_LAZY | RTLD_LOCAL);
+        if (handle == nullptr)
+            return;
+
+        const bool complete = find (openDisplay, "XOpenDisplay") && find (closeDisplay, "XCloseDisplay")
+                           && find (convertSelection, "XConvertSelection")
+                           && find (createSimpleWindow, "XCreateSimpleWindow")
+                           && find (deleteProperty, "XDeleteProperty") && find (destroyWindow, "XDestroyWindow")
+                           && find (free, "XFree") && find (getSelectionOwner, "XGetSelectionOwner")
+                           && find (getWindowProperty, "XGetWindowProperty") && find (internAtom, "XInternAtom")
+                           && find (nextEvent, "XNextEvent") && find (pending, "XPending")
+                           && find (selectInput, "XSelectInput");
+        if (! complete)
+        {
+            dlclose (handle);
+            handle = nullptr;
+        }
+    }
+
+    ~Xlib()
+    {
+        if (handle != nullptr)
+            dlclose (handle);
+    }
+
+    Xlib (const Xlib&) = delete;
+    Xlib& operator= (const Xlib&) = delete;
+
+    bool available() const { return handle != nullptr; }
+
+    decltype (&::XOpenDisplay) openDisplay = nullptr;
+    decltype (&::XCloseDisplay) closeDisplay = nullptr;
+    decltype (&::XConvertSelection) convertSelection = nullptr;
+    decltype (&::XCreateSimpleWindow) createSimpleWindow = nullptr;
+    decltype (&::XDeleteProperty) deleteProperty = nullptr;
+    decltype (&::XDestroyWindow) destroyWindow = nullptr;
+    decltype (&::XFree) free = nullptr;
+    decltype (&::XGetSelectionOwner) getSelectionOwner = nullptr;
+    decltype (&::XGetWindowProperty) getWindowProperty = nullptr;
+    decltype (&::XInternAtom) internAtom = nullptr;
+    decltype (&::XNextEvent) nextEvent = nullptr;
+    decltype (&::XPending) pending = nullptr;
+    decltype (&::XSelectInput) selectInput = nullptr;
+
+private:
+    template <typename Function>
+    bool find (Function& function, const char* name)
+    {
+        function = reinterpret_cast<Function> (dlsym (handle, name));
+        return function != nullptr;
+    }
+
+    void* handle = nullptr;
+};
+
+/** The process's Xlib, looked up once by whichever thread asks first. */
+const Xlib& xlib()
+{
+    static const Xlib loaded ("libX11.so.6");
+    return loaded;
+}
+
 using SteadyClock = std::chrono::steady_clock;
 
 /** However the owner paces its pieces, a read ends after this many waits'
@@ -32,21 +104,21 @@ constexpr int maxWaitsPerRead = 5;
     the selection's answers; both go when the reading ends. */
 struct Requestor
 {
-    explicit Requestor (int timeoutMs)
-        : timeout (timeoutMs), end (SteadyClock::now() + timeout * maxWaitsPerRead)
+    Requestor (const Xlib& xlibToUse, int timeoutMs)
+        : x (xlibToUse), timeout (timeoutMs), end (SteadyClock::now() + timeout * maxWaitsPerRead)
     {
-        display = XOpenDisplay (nullptr);
+        display = x.openDisplay (nullptr);
         if (display == nullptr)
             return;
 
-        window = XCreateSimpleWindow (display, DefaultRootWindow (display), 0, 0, 1, 1, 0, 0, 0);
+        window = x.createSimpleWindow (display, DefaultRootWindow (display), 0, 0, 1, 1, 0, 0, 0);
         // Pieces of a long text are announced by property changes on it.
-        XSelectInput (display, window, PropertyChangeMask);
+        x.selectInput (display, window, PropertyChangeMask);
 
-        clipboard = XInternAtom (display, "CLIPBOARD", False);
-        utf8String = XInternAtom (display, "UTF8_STRING", False);
-        incr = XInternAtom (display, "INCR", False);
-        property = XInternAtom (display, "VELL_CLIPBOARD", False);
+        clipboard = x.internAtom (display, "CLIPBOARD", False);
+        utf8String = x.internAtom (display, "UTF8_STRING", False);
+        incr = x.internAtom (display, "INCR", False);
+        property = x.internAtom (display, "VELL_CLIPBOARD", False);
     }
 
     ~Requestor()
@@ -54,8 +126,8 @@ struct Requestor
         if (display == nullptr)
             return;
 
-        XDestroyWindow (display, window);
-        XCloseDisplay (display);
+        x.destroyWindow (display, window);
+        x.closeDisplay (display);
     }
 
     /** When the wait for the owner's next answer ends. */
@@ -71,9 +143,9 @@ struct Requestor
 
         for (;;)
         {
-            while (XPending (display) > 0)
+            while (x.pending (display) > 0)
             {
-                XNextEvent (display, &event);
+                x.nextEvent (display, &event);
                 if (matches (event))
                     return true;
             }
@@ -93,8 +165,8 @@ struct Requestor
         our property. */
     Answer convert (Atom target)
     {
-        XDeleteProperty (display, window, property);
-        XConvertSelection (display, clipboard, target, property, window, CurrentTime);
+        x.deleteProperty (display, window, property);
+        x.convertSelection (display, clipboard, target, property, window, CurrentTime);
 
         XEvent event;
         const auto isReply = [this] (const XEvent& e)
@@ -123,13 +195,13 @@ struct Requestor
         Property p;
         unsigned char* data = nullptr;
 
-        if (XGetWindowProperty (display, window, property, 0, 0, False, AnyPropertyType, &p.type, &p.format, &p.items,
-                                &p.left, &data)
+        if (x.getWindowProperty (display, window, property, 0, 0, False, AnyPropertyType, &p.type, &p.format, &p.items,
+                                  &p.left, &data)
             != Success)
             return {};
 
         if (data != nullptr)
-            XFree (data);
+            x.free (data);
 
         return p;
     }
@@ -141,8 +213,8 @@ struct Requestor
         unsigned char* data = nullptr;
         unsigned long bound = 0;
 
-        if (XGetWindowProperty (display, window, property, 0, 1, False, incr, &p.type, &p.format, &p.items, &p.left,
-                                &data)
+        if (x.getWindowProperty (display, window, property, 0, 1, False, incr, &p.type, &p.format, &p.items, &p.left,
+                                  &data)
                 == Success
             && data != nullptr && p.format == 32 && p.items == 1)
         {
@@ -151,7 +223,7 @@ struct Requestor
         }
 
         if (data != nullptr)
-            XFree (data);
+            x.free (data);
 
         return bound;
     }
@@ -164,8 +236,8 @@ struct Requestor
         unsigned char* data = nullptr;
         const long units = (long) (maxBytes / 4 + 1);
 
-        if (XGetWindowProperty (display, window, property, 0, units, deleteIt ? True : False, AnyPropertyType, &p.type,
-                                &p.format, &p.items, &p.left, &data)
+        if (x.getWindowProperty (display, window, property, 0, units, deleteIt ? True : False, AnyPropertyType, &p.type,
+                                  &p.format, &p.items, &p.left, &data)
             != Success)
             return {};
 
@@ -173,7 +245,7 @@ struct Requestor
             bytes.append (data, p.items);
 
         if (data != nullptr)
-            XFree (data);
+            x.free (data);
 
         return p;
     }
@@ -184,7 +256,7 @@ struct Requestor
     {
         // Deleting the announcement asks for the first piece; each piece is
         // deleted in turn to ask for the next, and an empty one ends the text.
-        XDeleteProperty (display, window, property);
+        x.deleteProperty (display, window, property);
         type = 0;
 
         for (;;)
@@ -216,6 +288,7 @@ struct Requestor
         }
     }
 
+    const Xlib& x;
     const std::chrono::milliseconds timeout;
     const SteadyClock::time_point end;
     Display* display = nullptr;
@@ -277,15 +350,24 @@ ClipboardText decode (const void* data, size_t size, bool latin1, size_t maxByte
     return ClipboardText::of (text, maxBytes);
 }
 
+bool xlibProvidedBy (const char* library)
+{
+    return Xlib (library).available();
+}
+
 ClipboardText read (size_t maxBytes, int timeoutMs)
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
-    Requestor r (timeoutMs);
+    const auto& x = xlib();
+    if (! x.available())
+        return {};
+
+    Requestor r (x, timeoutMs);
     if (r.display == nullptr)
         return {};
 
-    const auto owner = XGetSelectionOwner (r.display, r.clipboard);
+    const auto owner = x.getSelectionOwner (r.display, r.clipboard);
     if (owner == None)
         return {};
 
@@ -329,7 +411,7 @@ ClipboardText read (size_t maxBytes, int timeoutMs)
 
         if (first.left > maxBytes)
         {
-            XDeleteProperty (r.display, r.window, r.property);
+            x.deleteProperty (r.display, r.window, r.property);
             return { ClipboardText::Kind::tooLarge, {} };
         }
 

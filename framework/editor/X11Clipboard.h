@@ -48,7 +48,13 @@ namespace X11Clipboard
         send along) are dropped; one inside makes the bytes no text. */
     ClipboardText decode (const void* data, size_t size, bool latin1, size_t maxBytes);
 
+    /** Whether the named library provides every Xlib function the reader
+        calls. The reader looks them up in libX11.so.6 when it first reads,
+        since the plug-in does not link libX11 (hosts without X libraries
+        load it too); without them it finds the clipboard empty. */
+    bool xlibProvidedBy (const char* library);
+
     /** The text of the CLIPBOARD selection, at most maxBytes bytes. Without
-        a display the answer is empty. */
+        Xlib or a display the answer is empty. */
     ClipboardText read (size_t maxBytes, int timeoutMs = defaultTimeoutMs);
 }

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
 #include <string>
 
 TEST (X11ClipboardDecode, TakesWellFormedTextOnlyAndMeasuresIt)
@@ -44,4 +46,22 @@ TEST (X11ClipboardDecode, TakesWellFormedTextOnlyAndMeasuresIt)
         EXPECT_EQ (got.kind, c.kind);
         EXPECT_EQ (got.text, c.text);
     }
+}
+
+// The plug-in does not link libX11 (hosts without X libraries load it too):
+// the reader looks Xlib up by name at run time, and is usable only when every
+// function it calls was found; otherwise it reads an empty clipboard.
+TEST (X11ClipboardXlib, IsUsableOnlyFromALibraryWithEveryFunction)
+{
+    EXPECT_FALSE (X11Clipboard::xlibProvidedBy ("libvell-no-such-library.so.0"));
+    // A library that loads but has none of them.
+    EXPECT_FALSE (X11Clipboard::xlibProvidedBy ("libm.so.6"));
+
+    if (void* installed = dlopen ("libX11.so.6", RTLD_LAZY | RTLD_LOCAL))
+        dlclose (installed);
+    else
+        GTEST_SKIP() << "libX11.so.6 is not installed";
+
+    // Every name the reader asks for is one Xlib exports.
+    EXPECT_TRUE (X11Clipboard::xlibProvidedBy ("libX11.so.6"));
 }
