@@ -460,7 +460,6 @@ void QuellwoodLabsTemplateAudioProcessorEditor::updateBandControlVisibility (int
         // The host may change the selection between the caller's count and
         // here: without a reference band no band set is shown.
         const int r = referenceBand();
-        const bool dynOn = r >= 0 && bandDynButton[(size_t) r].getToggleState();
         const bool wideOn = r >= 0 && bandWidebandButton[(size_t) r].getToggleState();
 
         for (int b = 0; b < numBands; ++b)
@@ -477,11 +476,14 @@ void QuellwoodLabsTemplateAudioProcessorEditor::updateBandControlVisibility (int
             bandLabel[u].setVisible (shown && viewMode != 4);
         }
 
+        // The group is edited through its reference band's own knobs, the
+        // threshold among them, whether or not its dynamics are on: the wide
+        // band's threshold lies at the same place and would be drawn over it.
         routingGraph.setVisible (false);
         bandDynButtonW.setVisible (false);
         gainSliderW.setVisible (false);
         wideBandLabel.setVisible (false);
-        thresholdSliderW.setVisible (viewMode == 4 && ! dynOn);
+        thresholdSliderW.setVisible (false);
         groupLabel.setVisible (viewMode == 4);
         ratioSliderW.setVisible (wideOn);
         attackSliderW.setVisible (wideOn);
