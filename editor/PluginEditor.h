@@ -255,7 +255,11 @@ private:
     void storeEditorSizeFromState();
     /** The size kept with the plug-in's state (0 for a missing value). */
     void readStoredSize (int& width, int& height) const;
+    /** Shows the kept size within the limits of the scale in force, without
+        keeping the fitted size in its place. */
     void applyStoredSize();
+    /** setEditorSize, keeping the result with the state only when asked. */
+    void fitEditorSize (int width, int height, bool keep);
 
     template <typename T>
     void storeBandValue (FlaggedValue<T>& field, T value);
