@@ -427,10 +427,16 @@ int QuellwoodLabsTemplateAudioProcessorEditor::referenceBand() const
 
 void QuellwoodLabsTemplateAudioProcessorEditor::updateBandControlVisibility (int newViewMode, bool force)
 {
-    if (newViewMode == viewMode && ! force)
+    // One group may follow another (a band added to the selection or taken
+    // from it) without leaving the group view: the set on view must then
+    // still be the reference band's.
+    const int r = newViewMode <= 4 ? referenceBand() : -1;
+
+    if (newViewMode == viewMode && r == shownReferenceBand && ! force)
         return;
 
     viewMode = newViewMode;
+    shownReferenceBand = r;
 
     auto bandSet = [this] (size_t u) -> std::array<juce::Component*, 13>
     {
@@ -459,7 +465,6 @@ void QuellwoodLabsTemplateAudioProcessorEditor::updateBandControlVisibility (int
     {
         // The host may change the selection between the caller's count and
         // here: without a reference band no band set is shown.
-        const int r = referenceBand();
         const bool wideOn = r >= 0 && bandWidebandButton[(size_t) r].getToggleState();
 
         for (int b = 0; b < numBands; ++b)

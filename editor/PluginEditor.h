@@ -157,6 +157,7 @@ private:
     //==============================================================================
     // View state.
     int viewMode = 0;
+    int shownReferenceBand = -1; // whose set the band and group views show
     bool hostBypassed = false; // data id 2 as the refresh last saw it
 
     //==============================================================================

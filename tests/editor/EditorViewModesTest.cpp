@@ -150,3 +150,30 @@ TEST (EditorViewModes, ShowsOneControlAtEachPlace)
         }
     }
 }
+
+// A group that becomes another group stays in the group view, yet its
+// controls are those of the new group's reference band: the old band's set,
+// left on view, would edit a band that is no longer selected.
+TEST (EditorViewModes, AnotherGroupShowsItsOwnReferenceBand)
+{
+    EditorScene scene (1.0f);
+    scene.setUpBands(); // bands II and III have dynamics on, I and IV off
+    EditorTestAccess a (*scene.editor);
+
+    const struct { std::initializer_list<int> selected; int shown; } steps[] = {
+        { { 1, 2 }, 1 }, { { 0, 3 }, 0 }, { { 0, 2, 3 }, 2 }, { { 2, 3 }, 2 }, { { 0, 3 }, 0 },
+    };
+
+    for (const auto& step : steps)
+    {
+        scene.selectBands (step.selected);
+        scene.editor->runRefreshTick();
+        ASSERT_EQ (scene.editor->getViewMode(), 4);
+
+        for (int b = 0; b < 4; ++b)
+        {
+            EXPECT_EQ (a.gainSlider (b).isVisible(), b == step.shown) << "band " << b << ", expected band " << step.shown;
+            EXPECT_EQ (a.thresholdSlider (b).isVisible(), b == step.shown) << "band " << b;
+        }
+    }
+}
