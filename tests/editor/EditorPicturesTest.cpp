@@ -37,7 +37,9 @@ TEST (EditorPictures, WritesTheWindowAtEachScale)
         scene.runFor (4);
         writePng (scene.paint(), juce::File (folder).getChildFile ("editorGroup" + percent + ".png"));
 
-        // Bands I and IV have their dynamics off.
+        // Band I, then band IV added to it: both have their dynamics off.
+        scene.selectBands ({ 0 });
+        scene.runFor (1);
         scene.selectBands ({ 0, 3 });
         scene.runFor (4);
         writePng (scene.paint(), juce::File (folder).getChildFile ("editorGroupStatic" + percent + ".png"));
