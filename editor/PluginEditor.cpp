@@ -427,10 +427,16 @@ int QuellwoodLabsTemplateAudioProcessorEditor::referenceBand() const
 
 void QuellwoodLabsTemplateAudioProcessorEditor::updateBandControlVisibility (int newViewMode, bool force)
 {
-    if (newViewMode == viewMode && ! force)
+    // One group may follow another (a band added to the selection or taken
+    // from it) without leaving the group view: the set on view must then
+    // still be the reference band's.
+    const int r = newViewMode <= 4 ? referenceBand() : -1;
+
+    if (newViewMode == viewMode && r == shownReferenceBand && ! force)
         return;
 
     viewMode = newViewMode;
+    shownReferenceBand = r;
 
     auto bandSet = [this] (size_t u) -> std::array<juce::Component*, 13>
     {
@@ -459,8 +465,6 @@ void QuellwoodLabsTemplateAudioProcessorEditor::updateBandControlVisibility (int
     {
         // The host may change the selection between the caller's count and
         // here: without a reference band no band set is shown.
-        const int r = referenceBand();
-        const bool dynOn = r >= 0 && bandDynButton[(size_t) r].getToggleState();
         const bool wideOn = r >= 0 && bandWidebandButton[(size_t) r].getToggleState();
 
         for (int b = 0; b < numBands; ++b)
@@ -477,11 +481,14 @@ void QuellwoodLabsTemplateAudioProcessorEditor::updateBandControlVisibility (int
             bandLabel[u].setVisible (shown && viewMode != 4);
         }
 
+        // The group is edited through its reference band's own knobs, the
+        // threshold among them, whether or not its dynamics are on: the wide
+        // band's threshold lies at the same place and would be drawn over it.
         routingGraph.setVisible (false);
         bandDynButtonW.setVisible (false);
         gainSliderW.setVisible (false);
         wideBandLabel.setVisible (false);
-        thresholdSliderW.setVisible (viewMode == 4 && ! dynOn);
+        thresholdSliderW.setVisible (false);
         groupLabel.setVisible (viewMode == 4);
         ratioSliderW.setVisible (wideOn);
         attackSliderW.setVisible (wideOn);

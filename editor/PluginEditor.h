@@ -157,6 +157,7 @@ private:
     //==============================================================================
     // View state.
     int viewMode = 0;
+    int shownReferenceBand = -1; // whose set the band and group views show
     bool hostBypassed = false; // data id 2 as the refresh last saw it
 
     //==============================================================================
@@ -255,7 +256,11 @@ private:
     void storeEditorSizeFromState();
     /** The size kept with the plug-in's state (0 for a missing value). */
     void readStoredSize (int& width, int& height) const;
+    /** Shows the kept size within the limits of the scale in force, without
+        keeping the fitted size in its place. */
     void applyStoredSize();
+    /** setEditorSize, keeping the result with the state only when asked. */
+    void fitEditorSize (int width, int height, bool keep);
 
     template <typename T>
     void storeBandValue (FlaggedValue<T>& field, T value);

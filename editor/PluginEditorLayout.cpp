@@ -38,9 +38,13 @@ void QuellwoodLabsTemplateAudioProcessorEditor::readStoredSize (int& width, int&
 
 void QuellwoodLabsTemplateAudioProcessorEditor::applyStoredSize()
 {
+    // A change of scale, of the analyser mode or a loaded state only shows
+    // the size the user gave within the limits in force. Keeping the fitted
+    // size would make a scale's minimum stick: 830 x 598 grows to 1245 x 681
+    // at 150 %, and 100 % would then keep that size for good.
     int width = 0, height = 0;
     readStoredSize (width, height);
-    setEditorSize (width, height);
+    fitEditorSize (width, height, false);
     resized();
 }
 
@@ -78,6 +82,11 @@ void QuellwoodLabsTemplateAudioProcessorEditor::setUiScale (float newScale)
 
 void QuellwoodLabsTemplateAudioProcessorEditor::setEditorSize (int width, int height)
 {
+    fitEditorSize (width, height, true);
+}
+
+void QuellwoodLabsTemplateAudioProcessorEditor::fitEditorSize (int width, int height, bool keep)
+{
     const auto limits = sizeLimitsFor (uiScale);
 
     if (parameterAt (paramAnalyserMode).getProcessingInt() == 4)
@@ -96,7 +105,9 @@ void QuellwoodLabsTemplateAudioProcessorEditor::setEditorSize (int width, int he
 
     if (width > 0 && height > 0)
     {
-        vellProcessor.storeEditorSize (w, h);
+        if (keep)
+            vellProcessor.storeEditorSize (w, h);
+
         setBounds (getX(), getY(), w, h);
     }
     else

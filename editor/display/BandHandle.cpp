@@ -68,6 +68,18 @@ juce::Image BandHandle::getHandleImage() const
     return getScaledImage (stem, scale);
 }
 
+juce::Rectangle<int> BandHandle::markerArea() const
+{
+    // The marker pictures are 23 x 25, 29 x 32 and 35 x 38.
+    if (scale == 1.5f)
+        return { 12, 11, 35, 38 };
+
+    if (scale == 1.25f)
+        return { 10, 9, 29, 32 };
+
+    return { 8, 8, 23, 25 };
+}
+
 void BandHandle::paint (juce::Graphics& g)
 {
     const int size = sizeFor (scale);
@@ -75,16 +87,14 @@ void BandHandle::paint (juce::Graphics& g)
     if (handleIndex == 6)
     {
         const auto marker = getScaledImage (selected ? "handleMarkerB" : "handleMarkerA", scale);
-        const int ox = scale == 1.5f ? 12 : scale == 1.25f ? 10 : 8;
-        const int oy = scale == 1.5f ? 11 : scale == 1.25f ? 9 : 8;
+        const auto area = markerArea().toFloat();
 
         if (marker.isValid())
         {
-            g.drawImageAt (marker, ox, oy);
+            g.drawImageAt (marker, (int) area.getX(), (int) area.getY());
         }
         else
         {
-            const auto area = juce::Rectangle<float> ((float) ox, (float) oy, 23.0f * scale, 25.0f * scale);
             juce::Path p;
             p.addTriangle (area.getX(), area.getY(), area.getRight(), area.getCentreY(), area.getX(), area.getBottom());
             g.setColour (selected ? juce::Colours::white : juce::Colour (0xFF9A9A9A));

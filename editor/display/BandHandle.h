@@ -31,6 +31,9 @@ public:
     static SpriteCell spriteCell (int handleIndex, int type, int dynMode, bool split, float ratio, float wideRatio,
                                   bool selected, float ratioHigh, float ratioLow);
 
+    /** Where the wide band's marker is drawn, in the handle's pixels. */
+    juce::Rectangle<int> markerArea() const;
+
     /** The handle's picture size in pixels at a scale: 40, 50 or 60. */
     static int sizeFor (float scale) noexcept { return (int) (40.5f * scale); }
 

@@ -58,18 +58,14 @@ juce::String Scale::analyserLabel (int floorIndex, int row)
     return juce::String ((floorIndex + 1) * -j);
 }
 
-void Scale::drawAxisLabel (juce::Graphics& g, const juce::String& text, int x, int y, int width, int height,
-                           juce::Justification justification, juce::Colour colour, float fontHeight)
+juce::Rectangle<float> Scale::axisLabelArea (const juce::String& text, int x, int y, int width, int height,
+                                             juce::Justification justification, float fontHeight)
 {
-    const auto font = getCustomFont (fontHeight);
-    g.setFont (font);
-    g.setColour (colour);
-
     // The label boxes are narrower than a three-character label such as
     // "-12": such a label grows out of its box away from the side it is
     // justified to, rather than being cut short.
     auto box = juce::Rectangle<int> (x, y, width, height).toFloat();
-    const float needed = std::ceil (font.getStringWidthFloat (text)) + 1.0f;
+    const float needed = std::ceil (getCustomFont (fontHeight).getStringWidthFloat (text)) + 1.0f;
 
     if (needed > box.getWidth())
     {
@@ -83,7 +79,29 @@ void Scale::drawAxisLabel (juce::Graphics& g, const juce::String& text, int x, i
             box = box.expanded (extra * 0.5f, 0.0f);
     }
 
-    g.drawText (text, box, justification, true);
+    return box;
+}
+
+void Scale::drawAxisLabel (juce::Graphics& g, const juce::String& text, int x, int y, int width, int height,
+                           juce::Justification justification, juce::Colour colour, float fontHeight)
+{
+    g.setFont (getCustomFont (fontHeight));
+    g.setColour (colour);
+    g.drawText (text, axisLabelArea (text, x, y, width, height, justification, fontHeight), justification, true);
+}
+
+juce::Rectangle<int> Scale::eqLabelBox (int row) const
+{
+    const float s = scale;
+    return { (int) (7.5f * s), (int) (plotY + (float) (3 * row) * plotHeight / 24.0f + 1.5f) - (int) (11.5f * s),
+             (int) (18.5f * s), (int) (20.5f * s) };
+}
+
+juce::Rectangle<float> Scale::eqLabelArea (int row) const
+{
+    const auto box = eqLabelBox (row);
+    return axisLabelArea (eqLabel (eqRangeIndex, row), box.getX(), box.getY(), box.getWidth(), box.getHeight(),
+                          juce::Justification::right, 15.0f * scale);
 }
 
 void Scale::paint (juce::Graphics& g)
@@ -144,10 +162,9 @@ void Scale::paint (juce::Graphics& g)
 
     for (int row = 0; row <= 8; ++row)
     {
-        const int i = 3 * row;
-        drawAxisLabel (g, eqLabel (eqRangeIndex, row), (int) (7.5f * s),
-                       (int) (py + (float) i * ph / 24.0f + 1.5f) - (int) (11.5f * s),
-                       (int) (18.5f * s), (int) (20.5f * s), juce::Justification::right, eqText, fontHeight);
+        const auto box = eqLabelBox (row);
+        drawAxisLabel (g, eqLabel (eqRangeIndex, row), box.getX(), box.getY(), box.getWidth(), box.getHeight(),
+                       juce::Justification::right, eqText, fontHeight);
     }
 
     const float h = ph * 0.5f;

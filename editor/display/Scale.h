@@ -30,6 +30,14 @@ public:
     static void drawAxisLabel (juce::Graphics& g, const juce::String& text, int x, int y, int width, int height,
                                juce::Justification justification, juce::Colour colour, float fontHeight);
 
+    /** The area a label takes when drawn: its box, grown as drawAxisLabel grows it. */
+    static juce::Rectangle<float> axisLabelArea (const juce::String& text, int x, int y, int width, int height,
+                                                 juce::Justification justification, float fontHeight);
+
+    /** The area of the left (equaliser) label of a row, 0 at the top to 8 at
+        the bottom, at the current range. */
+    juce::Rectangle<float> eqLabelArea (int row) const;
+
     static constexpr int numGridLines = 31;
     static constexpr int numLabels = 12;
     static const double gridFrequencies[numGridLines];
@@ -38,4 +46,8 @@ public:
     float plotX = 0.0f, plotY = 0.0f, plotWidth = 0.0f, plotHeight = 0.0f;
     int eqRangeIndex = 0;
     int fftFloorIndex = 0;
+
+private:
+    /** The box of the left label of a row, before it grows for a long text. */
+    juce::Rectangle<int> eqLabelBox (int row) const;
 };

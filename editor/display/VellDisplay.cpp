@@ -243,8 +243,11 @@ void VellDisplay::updateBandHandles()
 
         if (i == wideHandle)
         {
+            // The marker rides up and down beside the column of decibel
+            // labels at the plot's left, clear of them: drawn further left it
+            // would hide the label at its height (half of the "0" at 0 dB).
             const float off = (st.gain[u].value - 0.5f) * (gainHalfSpan / R) * ph;
-            const juce::Rectangle<int> bounds (truncToInt (bx - (float) half) - truncToInt (15.5f * s),
+            const juce::Rectangle<int> bounds (truncToInt (bx - (float) half) - truncToInt (10.0f * s),
                                                truncToInt (by + 0.5f * bh - (float) half - off),
                                                size - truncToInt (8.5f * s), size);
 

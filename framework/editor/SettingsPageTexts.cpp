@@ -31,7 +31,7 @@ juce::String about (juce::AudioProcessor::WrapperType wrapperType)
          + "Designed, built and tested by the Quellwood Labs team: signal processing, interface and "
            "quality assurance. Thanks to everyone who tried the early builds and told us what to improve."
          + "\n\n"
-         + "Copyright Quellwood Labs. All rights reserved.";
+         + "Copyright Quellwood Labs. Free software under the GNU General Public License version 3.";
 }
 
 juce::String processing (int latencySamples, double sampleRate)

@@ -125,10 +125,39 @@ TEST (DisplayGeometry, WideHandleAndInitialState)
         d->updateBandHandles();
         const float off = (normalisedGain (6.0) - 0.5f) * (18.0f / 12.0f) * d->plotArea.getHeight();
         EXPECT_EQ (d->getHandle (VellDisplay::wideHandle).getBounds(),
-                   juce::Rectangle<int> ((int) (band.getX() - (float) half) - (int) (15.5f * s),
+                   juce::Rectangle<int> ((int) (band.getX() - (float) half) - (int) (10.0f * s),
                                          (int) (band.getY() + 0.5f * band.getHeight() - (float) half - off),
                                          size - (int) (8.5f * s), size));
     }
+}
+
+// The wide band's marker rides up and down the plot's left edge with the
+// wide gain, beside the column of equaliser labels: whatever the gain and the
+// range, it covers none of them (at 0 dB it used to hide half of the "0").
+TEST (DisplayGeometry, TheWideMarkerLeavesTheLeftLabelsLegible)
+{
+    for (const auto& sc : scaleCases)
+        for (const int range : { 0, 1 })
+        {
+            auto d = makeDisplay (sc);
+            d->eqRangeIndex = range;
+            d->getScaleView().eqRangeIndex = range;
+            auto& marker = d->getHandle (VellDisplay::wideHandle);
+
+            for (const double db : { -18.0, -12.0, -6.0, -3.0, 0.0, 3.0, 6.0, 12.0, 18.0 })
+            {
+                d->bandState.gain[VellDisplay::wideHandle].value = normalisedGain (db);
+                d->layoutDirty = true;
+                d->updateBandHandles();
+                const auto drawn = marker.markerArea().translated (marker.getX(), marker.getY()).toFloat();
+
+                for (int row = 0; row <= 8; ++row)
+                    EXPECT_FALSE (d->getScaleView().eqLabelArea (row).intersects (drawn))
+                        << sc.scale << " range " << range << " at " << db << " dB: label "
+                        << Scale::eqLabel (range, row) << " " << d->getScaleView().eqLabelArea (row).toString()
+                        << ", marker " << drawn.toString();
+            }
+        }
 }
 
 TEST (DisplayGeometry, UpdateBandHandlesTwiceMovesNothing)

@@ -2,10 +2,12 @@
 // images, checked against the figures they are drawn from, and the window's
 // layout and size limits.
 #include "EditorTestSupport.h"
+#include "framework/editor/EditorMenus.h"
 
 #include "VellResources.h"
 #include "lookandfeel/SlicedImages.h"
 
+#include <algorithm>
 #include <cmath>
 
 using namespace EditorTest;
@@ -315,13 +317,14 @@ TEST (EditorLayout, KeepsTheSizeWithinTheLimitsOfEachScale)
         EXPECT_EQ (a.analyzerOut().getY() - a.analyzerIn().getY(), spacing) << height;
     }
 
-    // A stored 830 x 598 grows to the 150 % minimum, and stays when going back.
+    // A stored 830 x 598 grows to the 150 % minimum without being replaced by
+    // it, so going back gives the user's size again.
     editor.setEditorSize (830, 598);
     editor.setUiScale (1.5f);
     EXPECT_EQ (juce::Point<int> (editor.getWidth(), editor.getHeight()), juce::Point<int> (1245, 681));
-    EXPECT_EQ (stored(), juce::Point<int> (1245, 681));
+    EXPECT_EQ (stored(), juce::Point<int> (830, 598));
     editor.setUiScale (1.0f);
-    EXPECT_EQ (juce::Point<int> (editor.getWidth(), editor.getHeight()), juce::Point<int> (1245, 681));
+    EXPECT_EQ (juce::Point<int> (editor.getWidth(), editor.getHeight()), juce::Point<int> (830, 598));
 
     // Other scales count as 100 %.
     editor.setUiScale (1.3f);
@@ -330,6 +333,54 @@ TEST (EditorLayout, KeepsTheSizeWithinTheLimitsOfEachScale)
     juce::String text;
     GlobalSettings::getShared().getValue ("ui_scale", "scale", text);
     EXPECT_EQ (text, "1.00");
+}
+
+// Scales picked from the menu one after another, in every order: each step
+// shows the size of its scale (the default size, or the size the user gave
+// within that scale's limits) and the way back ends where it started.
+TEST (EditorLayout, ScaleRoundTripsComeBackToTheirSize)
+{
+    using Size = juce::Point<int>;
+    struct ScaleStep { float value; int menuId; Size standard, minimum; };
+    const ScaleStep scales[] = { { 1.0f, PresetMenuId::scale100, { 830, 598 }, { 830, 454 } },
+                             { 1.25f, PresetMenuId::scale125, { 1038, 748 }, { 1038, 568 } },
+                             { 1.5f, PresetMenuId::scale150, { 1245, 897 }, { 1245, 681 } } };
+
+    // No size of the user's, and one smaller than the larger scales allow.
+    for (const auto userSize : { Size(), Size (900, 600) })
+    {
+        int order[] = { 0, 1, 2 };
+
+        do
+        {
+            const auto& first = scales[order[0]];
+            SCOPED_TRACE (juce::String ("from ") + juce::String (first.value) + ", user size " + userSize.toString());
+            EditorScene scene (first.value);
+            auto& editor = *scene.editor;
+
+            // The size kept is the one the user gave, within the first scale's limits.
+            Size kept;
+            if (userSize != Size())
+            {
+                editor.setEditorSize (userSize.x, userSize.y);
+                ASSERT_TRUE (scene.processor.getStoredEditorSize (kept.x, kept.y));
+            }
+
+            auto expected = [kept] (const ScaleStep& sc)
+            {
+                return kept == Size() ? sc.standard : Size (std::max (kept.x, sc.minimum.x), std::max (kept.y, sc.minimum.y));
+            };
+
+            for (const int step : { order[1], order[2], order[0] })
+            {
+                QuellwoodLabsEditor::handleMenuResult (scales[step].menuId, &editor);
+                scene.runFor (2); // the refresh applies the setting it wrote
+                EXPECT_FLOAT_EQ (EditorTestAccess (editor).uiScale(), scales[step].value);
+                EXPECT_EQ (Size (editor.getWidth(), editor.getHeight()).toString(), expected (scales[step]).toString())
+                    << "at " << scales[step].value;
+            }
+        } while (std::next_permutation (std::begin (order), std::end (order)));
+    }
 }
 
 TEST (EditorLayout, ScalesShapeButtonsAndChildrenTogether)

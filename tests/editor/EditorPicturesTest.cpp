@@ -1,9 +1,10 @@
 // Pictures of the whole window for the eye: with VELL_EDITOR_PICTURES set to
 // a folder, writes editor100.png, editor125.png and editor150.png (a band
 // selected, audio running) and editorWide*.png (no band selected: the wide
-// band with its routing picture), editorGroup*.png (two bands) and
-// editorLow*.png (wider and as low as allowed), editorCompact*.png (the
-// display hidden). Without it the test is skipped.
+// band with its routing picture), editorGroup*.png (two bands),
+// editorGroupStatic*.png (two bands without dynamics), editorLow*.png (wider
+// and as low as allowed) and editorCompact*.png (the display hidden).
+// Without it the test is skipped.
 #include "EditorTestSupport.h"
 
 #include <cstdlib>
@@ -35,6 +36,13 @@ TEST (EditorPictures, WritesTheWindowAtEachScale)
         scene.selectBands ({ 1, 2 });
         scene.runFor (4);
         writePng (scene.paint(), juce::File (folder).getChildFile ("editorGroup" + percent + ".png"));
+
+        // Band I, then band IV added to it: both have their dynamics off.
+        scene.selectBands ({ 0 });
+        scene.runFor (1);
+        scene.selectBands ({ 0, 3 });
+        scene.runFor (4);
+        writePng (scene.paint(), juce::File (folder).getChildFile ("editorGroupStatic" + percent + ".png"));
 
         // Wider and as low as the limits allow.
         scene.editor->setEditorSize (scene.editor->getWidth() + (int) (300 * scale), 1);

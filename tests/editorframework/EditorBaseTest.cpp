@@ -1,6 +1,7 @@
 // The editor base without a desktop: construction from the stored settings,
 // the toolbar layout and the interface scale, the mouse settings, banners,
 // the refresh's steps and the timer thread's life.
+#include "framework/editor/EditorMenus.h"
 #include "framework/editor/InfoBanner.h"
 #include "framework/editor/PresetComboBox.h"
 #include "framework/processor/settings/GlobalSettings.h"
@@ -11,6 +12,8 @@
 #include "tests/support/TestProductEditor.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #if defined (__x86_64__) || defined (__i386__)
  #include <xmmintrin.h>
@@ -220,6 +223,40 @@ TEST_F (EditorBaseTest, SetUiScaleMapsStoresAndResizes)
     const auto count = settings().getChangeCount();
     editor.reapplyUiScale();
     EXPECT_EQ (settings().getChangeCount(), count);
+}
+
+// Scales picked from the menu one after another, in every order: each step
+// gives its scale's size and the way back ends at the size it started from.
+TEST_F (EditorBaseTest, ScaleRoundTripsComeBackToTheirSize)
+{
+    struct Step
+    {
+        float scale;
+        int menuId, width, height;
+    };
+
+    // The product's base size: 830 x 570 below the toolbar at 100 %.
+    const Step steps[] = { { 1.0f, PresetMenuId::scale100, 830, 598 },
+                           { 1.25f, PresetMenuId::scale125, 1038, 748 },
+                           { 1.5f, PresetMenuId::scale150, 1245, 897 } };
+    int order[] = { 0, 1, 2 };
+
+    do
+    {
+        TestProductEditor editor (processor());
+        editor.baseWidth = 830;
+        editor.baseHeight = 570;
+        editor.setUiScale (steps[order[0]].scale);
+
+        for (const int i : { order[1], order[2], order[0] })
+        {
+            QuellwoodLabsEditor::handleMenuResult (steps[i].menuId, &editor);
+            ticks (editor, 2); // the refresh applies the setting it wrote
+            EXPECT_FLOAT_EQ (editor.getUiScale(), steps[i].scale);
+            EXPECT_EQ (editor.getWidth(), steps[i].width) << "from " << steps[order[0]].scale << " to " << steps[i].scale;
+            EXPECT_EQ (editor.getHeight(), steps[i].height) << "from " << steps[order[0]].scale << " to " << steps[i].scale;
+        }
+    } while (std::next_permutation (std::begin (order), std::end (order)));
 }
 
 TEST_F (EditorBaseTest, MouseSettingsReachEveryRegisteredSlider)

@@ -138,7 +138,8 @@ TEST (SettingsPageTexts, AboutNamesTheFormatOfEveryWrapperThisBuildMakes)
         const auto text = SettingsPageTexts::about (wrapper);
         EXPECT_TRUE (text.startsWith ("Version: 2.0.2\nBuild date: ")) << text;
         EXPECT_TRUE (text.contains (line)) << text;
-        EXPECT_TRUE (text.endsWith ("All rights reserved.")) << text;
+        EXPECT_TRUE (text.endsWith ("\n\nCopyright Quellwood Labs. Free software under the GNU General Public License version 3."))
+            << text;
     }
 }
 
