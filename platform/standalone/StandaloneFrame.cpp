@@ -86,7 +86,15 @@ private:
         const int extra = notice.isVisible() ? noticeHeight : 0;
 
         if (editor != nullptr)
+        {
             setSize (editor->getWidth(), editor->getHeight() + extra);
+
+            // A window that grew past the screen's edge (a larger scale
+            // chosen after the window was placed) is moved back onto it.
+            if (frame.isOnDesktop())
+                if (const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect (frame.getScreenBounds()))
+                    frame.setBounds (frame.getBounds().constrainedWithin (display->userArea));
+        }
 
         resized();
         frame.repaint();
