@@ -78,7 +78,9 @@ TEST (OutsideText, ReplacingKeepsTheGoodTextAndIsSafeToCut)
         EXPECT_EQ (text.substring (1).length(), juce::jmax (0, text.length() - 1));
 
         if (c.wellFormed)
+        {
             EXPECT_EQ (std::string (raw), c.bytes);
+        }
     }
 
     // One bad byte costs one replacement and hides nothing after it.
