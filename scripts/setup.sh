@@ -23,9 +23,11 @@ for arg in "$@"; do
     esac
 done
 
+# clang and its runtimes (libFuzzer, the sanitizers) build the fuzzing targets
+# and the hostile-input tests under AddressSanitizer (.ci/run).
 packages=(build-essential cmake ninja-build pkg-config juce-modules-source fst-dev
           libgtest-dev libbenchmark-dev xvfb xauth ccache locales
-          sordi lv2-dev libx11-dev libxtst-dev groff)
+          sordi lv2-dev libx11-dev libxtst-dev groff clang libclang-rt-dev)
 
 missing=()
 for p in "${packages[@]}"; do

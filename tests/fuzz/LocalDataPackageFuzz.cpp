@@ -11,9 +11,9 @@
 // Build it like the state chunk target (see StateChunkFuzz.cpp), then:
 //   ninja -C build-fuzz local_data_package_fuzz
 //   mkdir -p package-corpus
-//   F=build-fuzz/tests/fuzz/local_data_package_fuzz_artefacts/RelWithDebInfo/local_data_package_fuzz
-//   $F package-corpus -max_len=65536 -timeout=5 -max_total_time=600
-// Seed the corpus with a few packages made by "Export Zip" for a fast start.
+//   build-fuzz/tests/fuzz/local_data_package_fuzz package-corpus tests/fuzz/seeds/local_data_package \
+//       -dict=build-fuzz/tests/fuzz/local_data_package_fuzz.dict -max_len=65536 -timeout=5 -max_total_time=600
+// Add a few packages made by "Export Zip" to the seeds for a faster start.
 #include "framework/editor/LocalDataPackage.h"
 #include "framework/processor/support/OutsideText.h"
 

@@ -8,11 +8,11 @@
 //   CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja \
 //       -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELL_FUZZ=ON -DVELL_BUILD_STANDALONE=OFF
 //   ninja -C build-fuzz state_chunk_fuzz
-// Run it (the corpus folder collects interesting inputs; seed it with a
-// few states saved by the plug-in if you have some):
+// Run it with its dictionary (ill-formed UTF-8 and our markup) and seeds;
+// the corpus folder collects interesting inputs:
 //   mkdir -p fuzz-corpus
-//   build-fuzz/tests/fuzz/state_chunk_fuzz_artefacts/RelWithDebInfo/state_chunk_fuzz fuzz-corpus \
-//       -max_len=65536 -timeout=5 -max_total_time=600
+//   build-fuzz/tests/fuzz/state_chunk_fuzz fuzz-corpus tests/fuzz/seeds/state_chunk \
+//       -dict=build-fuzz/tests/fuzz/state_chunk_fuzz.dict -max_len=65536 -timeout=5 -max_total_time=600
 // Settings files go to QUELLWOOD_LABS_DATA_DIR when it is set, otherwise to
 // a folder of their own in the system's temporary folder.
 #include "../framework/TestProductProcessor.h"
@@ -59,6 +59,15 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
 {
     if (size > (std::size_t) INT_MAX)
         return 0;
+
+    // Each input starts from an empty undo history, so that it behaves the
+    // same when it is run again alone, and the states written and read back
+    // stay small (thousands of inputs a minute rather than hundreds).
+    {
+        auto& frontEnd = processor->getFrontEnd();
+        const ParamFrontEnd::ScopedLock sl (frontEnd.lock);
+        frontEnd.history.clear();
+    }
 
     processor->setStateInformation (data, (int) size);
     requireFinite (*processor);

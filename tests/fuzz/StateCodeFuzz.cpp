@@ -8,10 +8,11 @@
 //   CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja \
 //       -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELL_FUZZ=ON -DVELL_BUILD_STANDALONE=OFF
 //   ninja -C build-fuzz state_code_fuzz
-// Run it (seed the corpus with a code or two copied from the plug-in):
+// Run it with its dictionary and seeds (add a code or two copied from the
+// plug-in):
 //   mkdir -p code-corpus
-//   build-fuzz/tests/fuzz/state_code_fuzz_artefacts/RelWithDebInfo/state_code_fuzz code-corpus \
-//       -max_len=8192 -timeout=5 -max_total_time=600
+//   build-fuzz/tests/fuzz/state_code_fuzz code-corpus tests/fuzz/seeds/state_code \
+//       -dict=build-fuzz/tests/fuzz/state_code_fuzz.dict -max_len=8192 -timeout=5 -max_total_time=600
 #include "../framework/TestProductProcessor.h"
 
 #include "framework/editor/StateCode.h"

@@ -2,6 +2,8 @@
 
 #include "tools/vellhost/XDisplay.h"
 
+#include "framework/processor/support/OutsideText.h"
+
 #include <unistd.h>
 
 namespace vellhost
@@ -170,13 +172,22 @@ void AudioThread::run()
 int64_t residentKilobytes()
 {
     // /proc/self/statm: total and resident size in pages.
-    const auto fields = juce::StringArray::fromTokens (juce::File ("/proc/self/statm").loadFileAsString(), " ", {});
+    juce::MemoryBlock bytes;
+    juce::String text;
+    if (OutsideText::readRegularFile (juce::File ("/proc/self/statm"), 4096, bytes) != OutsideText::FileRead::ok
+        || ! OutsideText::decode (bytes, text))
+        return 0;
+
+    const auto fields = juce::StringArray::fromTokens (text, " ", {});
     return fields.size() > 1 ? fields[1].getLargeIntValue() * (int64_t) sysconf (_SC_PAGESIZE) / 1024 : 0;
 }
 
 //==============================================================================
 namespace
 {
+/** Larger than any settings file the plug-in writes. */
+constexpr size_t maxSettingsBytes = (size_t) 4 << 20;
+
 juce::File settingsFile()
 {
     const auto redirected = juce::SystemStats::getEnvironmentVariable ("QUELLWOOD_LABS_DATA_DIR", {});
@@ -193,7 +204,13 @@ bool setStoredUiScale (const juce::String& scale, juce::String& previous, juce::
     std::unique_ptr<juce::XmlElement> root;
     if (file.existsAsFile())
     {
-        root = juce::XmlDocument::parse (file);
+        // The data folder's settings: a regular file of bounded size, strict UTF-8.
+        juce::MemoryBlock bytes;
+        juce::String text;
+        if (OutsideText::readRegularFile (file, maxSettingsBytes, bytes) == OutsideText::FileRead::ok
+            && OutsideText::decode (bytes, text))
+            root = juce::parseXML (text);
+
         if (root == nullptr)
         {
             error = "cannot read the settings in " + file.getFullPathName();

@@ -3,6 +3,9 @@
 #include "tools/vellhost/PluginHost.h"
 #include "tools/vellhost/XDisplay.h"
 
+#include "framework/processor/support/OutsideText.h"
+
+#include <cstring>
 #include <iostream>
 
 namespace
@@ -354,7 +357,12 @@ int main (int argc, char** argv)
 {
     juce::StringArray args;
     for (int i = 1; i < argc; ++i)
-        args.add (juce::CharPointer_UTF8 (argv[i]));
+    {
+        juce::String arg;
+        if (! OutsideText::decode (argv[i], std::strlen (argv[i]), arg))
+            return std::cerr << "vellhost: argument " << i << " is not UTF-8\n", 2;
+        args.add (arg);
+    }
 
     if (args.contains ("--help") || args.contains ("-h"))
         return std::cout << usage, 0;

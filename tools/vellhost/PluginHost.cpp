@@ -1,5 +1,7 @@
 #include "tools/vellhost/PluginHost.h"
 
+#include "framework/processor/support/OutsideText.h"
+
 #include <lilv/lilv.h>
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wnon-virtual-dtor"
@@ -9,6 +11,7 @@
 #pragma GCC diagnostic pop
 
 #include <cmath>
+#include <cstring>
 
 namespace juce
 {
@@ -47,21 +50,32 @@ struct BundleWorld
 
 // LV2 plug-ins are found by URI, not by path: read the bundle's manifest to
 // learn which URIs it declares.
+/** Largest WAV file taken as input: minutes of multichannel audio. */
+constexpr size_t maxWavBytes = (size_t) 1 << 30;
+
+/** A text lilv read from a bundle's files, which may hold any bytes. */
+juce::String textOf (const char* bytes)
+{
+    return bytes != nullptr ? OutsideText::decodeReplacing (bytes, std::strlen (bytes)) : juce::String();
+}
+
 juce::StringArray urisInBundle (const juce::File& bundle)
 {
     juce::StringArray uris;
     const BundleWorld description (bundle);
     LILV_FOREACH (plugins, i, description.plugins())
-        uris.add (lilv_node_as_uri (lilv_plugin_get_uri (lilv_plugins_get (description.plugins(), i))));
+        uris.add (textOf (lilv_node_as_uri (lilv_plugin_get_uri (lilv_plugins_get (description.plugins(), i)))));
     return uris;
 }
 
 juce::File fileOfUri (const LilvNode* uri)
 {
+    // A path that is not UTF-8 names no file we could open by it.
     char* path = lilv_file_uri_parse (lilv_node_as_uri (uri), nullptr);
-    const juce::File result (juce::CharPointer_UTF8 (path != nullptr ? path : ""));
+    juce::String text;
+    const bool named = path != nullptr && OutsideText::decode (path, std::strlen (path), text) && text.isNotEmpty();
     lilv_free (path);
-    return result;
+    return named ? juce::File (text) : juce::File();
 }
 
 // JUCE's LV2 host first loads the default locations (~/.lv2, /usr/lib/lv2, ...)
@@ -108,7 +122,7 @@ juce::String lv2Revision (const juce::File& bundle)
         {
             if (LilvNode* revisionNode = lilv_world_get (world, releaseNode, revision, nullptr))
             {
-                result = lilv_node_as_string (revisionNode);
+                result = textOf (lilv_node_as_string (revisionNode));
                 lilv_node_free (revisionNode);
             }
             lilv_node_free (releaseNode);
@@ -453,15 +467,16 @@ juce::AudioBuffer<float> makeSideChainSignal (int channels, int frames, double s
 
 bool readWav (const juce::File& file, juce::AudioBuffer<float>& audio, double& sampleRate, juce::String& error)
 {
-    auto stream = file.createInputStream();
-    if (stream == nullptr)
+    // Read whole and bounded first: the path may name a FIFO or a device.
+    juce::MemoryBlock bytes;
+    if (OutsideText::readRegularFile (file, maxWavBytes, bytes) != OutsideText::FileRead::ok)
     {
-        error = "cannot open " + file.getFullPathName();
+        error = "cannot read " + file.getFullPathName() + " (a regular file of at most 1 GB)";
         return false;
     }
 
     juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (stream.release(), true));
+    std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (new juce::MemoryInputStream (std::move (bytes)), true));
     if (reader == nullptr)
     {
         error = "cannot read WAV file " + file.getFullPathName();

@@ -6,6 +6,7 @@
 #include "framework/processor/parameters/NumberText.h"
 #include "framework/processor/parameters/ParameterTypes.h"
 #include "framework/processor/state/StateChunk.h"
+#include "framework/processor/support/OutsideText.h"
 
 #include <mutex>
 
@@ -69,10 +70,14 @@ public:
         return limitText (owner.getParameterTextForValue (hostIndex, normalisedValue), maximumStringLength);
     }
 
-    float getValueForText (const juce::String& text) const override
+    float getValueForText (const juce::String& hostText) const override
     {
         const int index = owner.hostToParamIndex (hostIndex);
         float normalised = 0.0f;
+
+        // JUCE's VST2 wrapper builds this text from the host's bytes as they
+        // came; the parameter trims and cuts it.
+        const auto text = OutsideText::wellFormed (hostText);
 
         if (owner.getManager().getParameter (index).textToNormalised (text, normalised) && std::isfinite (normalised))
             return owner.scaleForHost (index, normalised);
@@ -308,7 +313,7 @@ void QuellwoodLabsAudioProcessor::updateTrackProperties (const TrackProperties& 
     // A host that knows no name (or only sends a colour) leaves a name the
     // user gave the instance alone.
     if (properties.name.isNotEmpty())
-        updateInstanceName (properties.name);
+        updateInstanceName (OutsideText::wellFormed (properties.name));
 }
 
 void QuellwoodLabsAudioProcessor::renameInstance (const juce::String& requested)
@@ -654,7 +659,8 @@ void QuellwoodLabsAudioProcessor::changeProgramName (int index, const juce::Stri
     if (index < 0 || index >= getManager().getNumPresets())
         return;
 
-    frontEnd.renamePreset (index, newName);
+    // A host's name may be made of bytes that are not UTF-8.
+    frontEnd.renamePreset (index, OutsideText::wellFormed (newName));
 }
 
 //==============================================================================

@@ -1,5 +1,7 @@
 #include "framework/processor/host/ReaperApi.h"
 
+#include "framework/processor/support/OutsideText.h"
+
 #include <cstring>
 #include <mutex>
 
@@ -57,7 +59,7 @@ bool ReaperExtensions::hostReportsReaper (const HostCallback& callback)
     callback (hostProductStringOpcode, 0, 0, product, 0.0f);
     product[hostProductStringSize - 1] = 0;
 
-    return juce::String::fromUTF8 (product).trim().startsWithIgnoreCase ("REAPER");
+    return OutsideText::decodeReplacing (product, std::strlen (product)).trim().startsWithIgnoreCase ("REAPER");
 }
 
 ReaperApi::Lookup ReaperExtensions::makeLookup (HostCallback callback)
@@ -111,10 +113,13 @@ bool ReaperExtensions::readTrackName (juce::String& name) const
     buffer[trackNameBufferSize - 1] = 0;
     const auto length = std::strlen (buffer);
 
-    if (! juce::CharPointer_UTF8::isValidString (buffer, (int) length))
+    // The name is kept in the state as the instance's name: a text that is
+    // not strict UTF-8 is not taken at all.
+    juce::String text;
+    if (! OutsideText::decode (buffer, length, text))
         return false;
 
-    name = juce::String::fromUTF8 (buffer, (int) length);
+    name = text;
     return true;
 }
 

@@ -3,6 +3,7 @@
 #include "framework/processor/settings/LocalData.h"
 #include "framework/processor/parameters/NumberText.h"
 #include "framework/processor/presets/PresetStore.h"
+#include "framework/processor/support/OutsideText.h"
 
 #include <cstring>
 #include <limits>
@@ -261,31 +262,8 @@ MarkupShape scanMarkup (const juce::String& text, int limit)
     return shape;
 }
 
-std::unique_ptr<juce::XmlElement> read (const void* data, int sizeInBytes, const juce::String& rootTag, int numParams)
-{
-    if (data == nullptr || sizeInBytes < headerSize + 1)
-        return {};
-
-    const auto* bytes = static_cast<const juce::uint8*> (data);
-    if (juce::ByteOrder::littleEndianInt (bytes) != magic)
-        return {};
-
-    const auto length = (juce::int32) juce::ByteOrder::littleEndianInt (bytes + 4);
-    if (length < 1)
-        return {};
-
-    const auto* text = reinterpret_cast<const char*> (bytes + headerSize);
-    const size_t available = juce::jmin ((size_t) length, (size_t) sizeInBytes - (size_t) headerSize);
-    const auto* end = static_cast<const char*> (std::memchr (text, 0, available));
-    const size_t textLength = end != nullptr ? (size_t) (end - text) : available;
-
-    if (textLength == 0 || ! juce::CharPointer_UTF8::isValidString (text, (int) textLength))
-        return {};
-
-    return readText (juce::String::fromUTF8 (text, (int) textLength), rootTag, numParams);
-}
-
-std::unique_ptr<juce::XmlElement> readText (const juce::String& xml, const juce::String& rootTag, int numParams)
+/** readText() on a text known to be well-formed. */
+static std::unique_ptr<juce::XmlElement> readDecodedText (const juce::String& xml, const juce::String& rootTag, int numParams)
 {
     // We never write declarations, comments or CDATA; refusing them keeps
     // document type definitions and their entities away from the parser.
@@ -309,6 +287,49 @@ std::unique_ptr<juce::XmlElement> readText (const juce::String& xml, const juce:
         return {};
 
     return root;
+}
+
+std::unique_ptr<juce::XmlElement> read (const void* data, int sizeInBytes, const juce::String& rootTag, int numParams)
+{
+    if (data == nullptr || sizeInBytes < headerSize + 1)
+        return {};
+
+    const auto* bytes = static_cast<const juce::uint8*> (data);
+    if (juce::ByteOrder::littleEndianInt (bytes) != magic)
+        return {};
+
+    const auto length = (juce::int32) juce::ByteOrder::littleEndianInt (bytes + 4);
+    if (length < 1)
+        return {};
+
+    // The size is judged on what the header and the block offer, before a
+    // byte is scanned or copied: parsing costs about twelve times the text.
+    const auto* text = reinterpret_cast<const char*> (bytes + headerSize);
+    const size_t available = juce::jmin ((size_t) length, (size_t) sizeInBytes - (size_t) headerSize);
+    if (available > maxTextBytes)
+        return {};
+
+    const auto* end = static_cast<const char*> (std::memchr (text, 0, available));
+    const size_t textLength = end != nullptr ? (size_t) (end - text) : available;
+
+    juce::String xml;
+    if (textLength == 0 || ! OutsideText::decode (text, textLength, xml))
+        return {};
+
+    return readDecodedText (xml, rootTag, numParams);
+}
+
+std::unique_ptr<juce::XmlElement> readText (const juce::String& xml, const juce::String& rootTag, int numParams)
+{
+    // A juce::String that JUCE built from outside bytes may hold overlong
+    // forms, which the first trim or substring below would copy past its
+    // buffer; such a text is refused as it stands, without a copy.
+    const auto* raw = xml.toRawUTF8();
+    const auto rawLength = std::strlen (raw);
+    if (rawLength > maxTextBytes || ! OutsideText::isStrictUtf8 (raw, rawLength))
+        return {};
+
+    return readDecodedText (xml, rootTag, numParams);
 }
 
 //==============================================================================

@@ -4,6 +4,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <cstddef>
 #include <memory>
 
 /** The plug-in state as the host keeps it: a little-endian header (magic
@@ -12,11 +13,21 @@
 
     Everything read here comes from a host project, which may be damaged or
     made up; no value in it can make the reader crash, loop, recurse deeply
-    or allocate beyond what the text itself takes. */
+    or allocate beyond what the text itself takes. The text becomes a string
+    only through OutsideText::decode (strict UTF-8), and a text longer than
+    maxTextBytes is refused before it is looked at. */
 namespace StateChunk
 {
     constexpr juce::uint32 magic = 0x21324356;
     constexpr int headerSize = 8;
+
+    /** Longest text a state may have. The product's largest state (every
+        preset edited under a long name, A and B apart, a full undo ring of
+        the largest records) is about 1 MB; parsing takes about twelve times
+        the text in memory, so this keeps a made-up chunk from costing more
+        than about 100 MB and a fraction of a second, with room to spare for
+        our own states. */
+    constexpr size_t maxTextBytes = (size_t) 8 << 20;
 
     /** Deepest element nesting a state may have. Ours nest four deep; the
         parser recurses once per level, so this keeps made-up texts from
@@ -36,7 +47,9 @@ namespace StateChunk
 
     /** The document of a block, or null when the block is not a state of
         ours: shorter than the header and its 0 byte, another magic, a
-        length below 1, text that is not valid UTF-8, is cut short or does
+        length below 1, a text (as far as the length and the block reach)
+        longer than maxTextBytes, text that is not strict UTF-8 (overlong
+        forms, surrogates, sequences cut short), is cut short or does
         not parse, a root not named rootTag
         (any case), markup we never write (declarations, comments, CDATA),
         nesting deeper than maxDepth or an element with more attributes than
@@ -45,7 +58,9 @@ namespace StateChunk
     std::unique_ptr<juce::XmlElement> read (const void* data, int sizeInBytes, const juce::String& rootTag, int numParams);
 
     /** The same checks on a text that is already decoded (a pasted state
-        code): null for markup we never write, a text cut short or not
+        code): null for a string whose bytes are not strict UTF-8 (one JUCE
+        built from outside bytes itself), longer than maxTextBytes, for
+        markup we never write, a text cut short or not
         parsing, nesting or attribute counts beyond the limits, or a root not
         named rootTag (any case). */
     std::unique_ptr<juce::XmlElement> readText (const juce::String& xml, const juce::String& rootTag, int numParams);

@@ -153,15 +153,27 @@ FileRead readRegularFile (const juce::File& file, size_t maxBytes, juce::MemoryB
     if (info.st_size < 0 || (unsigned long long) info.st_size > (unsigned long long) maxBytes)
         return FileRead::tooLarge;
 
-    // The file may grow while it is read: one byte more than allowed is
+    // The size at opening is only a first guess: the kernel's own files
+    // (/proc) report 0, and a file may grow while it is read. Read to its
+    // end, never more than one byte beyond what the caller takes, which is
     // enough to tell.
-    const auto limit = (size_t) info.st_size + 1 <= maxBytes ? (size_t) info.st_size + 1 : maxBytes + 1;
-    bytes.setSize (limit, false);
+    const size_t beyond = maxBytes + 1;
+    size_t capacity = juce::jmin ((size_t) info.st_size + 1, beyond);
+    bytes.setSize (capacity, false);
     size_t got = 0;
 
-    while (got < limit)
+    for (;;)
     {
-        const auto n = ::read (fd, static_cast<char*> (bytes.getData()) + got, limit - got);
+        if (got == capacity)
+        {
+            if (capacity == beyond)
+                break;
+
+            capacity = juce::jmin (juce::jmax (capacity * 2, (size_t) 4096), beyond);
+            bytes.setSize (capacity, false);
+        }
+
+        const auto n = ::read (fd, static_cast<char*> (bytes.getData()) + got, capacity - got);
 
         if (n < 0 && errno == EINTR)
             continue;

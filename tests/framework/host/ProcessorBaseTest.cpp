@@ -7,9 +7,11 @@
 #include "framework/processor/settings/EmbeddedFonts.h"
 #include "framework/processor/settings/GlobalSettings.h"
 #include "framework/processor/state/UndoActions.h"
+#include "framework/processor/support/OutsideText.h"
 
 #include <atomic>
 #include <cstring>
+#include <string>
 #include <thread>
 
 namespace
@@ -170,6 +172,35 @@ TEST_F (ProcessorBase, ProgramsAreThePresetSlotsAndHostIndicesAreChecked)
 
     p.changeProgramName (1, "Brighter");
     EXPECT_EQ (p.getProgramName (1), "Brighter");
+}
+
+TEST_F (ProcessorBase, HostTextsWithIllFormedBytesAreTakenSafely)
+{
+    // Texts as JUCE's wrappers hand them on: built from the host's bytes as
+    // they came, overlong forms kept. Each road trims or cuts them.
+    const std::string tail (4000, 'A');
+    const std::string texts[] = { " \xc0\x80" + tail, "6\xc1\x81 dB", "\xe0\x80\x80" + tail + " ", "\xed\xa0\x80 6" };
+
+    P p;
+    auto* hostParam = p.getParameters()[P::gain];
+    for (const auto& bytes : texts)
+    {
+        const auto text = juce::String::fromUTF8 (bytes.data(), (int) bytes.size());
+
+        const float value = hostParam->getValueForText (text);
+        EXPECT_TRUE (value >= 0.0f && value <= 1.0f);
+
+        p.changeProgramName (1, text);
+        const auto name = p.getProgramName (1);
+        EXPECT_TRUE (OutsideText::isStrictUtf8 (name.toRawUTF8(), std::strlen (name.toRawUTF8())));
+        EXPECT_EQ (name.substring (1).length(), name.length() - 1);
+
+        P::TrackProperties track;
+        track.name = text;
+        p.updateTrackProperties (track);
+        const auto instance = p.getInstanceName();
+        EXPECT_TRUE (OutsideText::isStrictUtf8 (instance.toRawUTF8(), std::strlen (instance.toRawUTF8())));
+    }
 }
 
 TEST_F (ProcessorBase, InstanceNamesAreUniqueAmongLiveInstances)

@@ -113,6 +113,9 @@ TEST (ReaperApi, TrackNameForTheInstanceName)
         { "Drums", Reply::fills, false, true, "ZMK Vell" },        // the function was not offered
         { "Drums", Reply::fills, true, false, "ZMK Vell" },        // no track for this instance
         { "Bad \xc3", Reply::fills, true, true, "ZMK Vell" },      // not UTF-8
+        { "\xc0\x80 AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA", Reply::fills, true, true, "ZMK Vell" }, // overlong
+        { "Bad \xc1\x81", Reply::fills, true, true, "ZMK Vell" },  // overlong 'A'
+        { "Bad \xed\xa0\x80", Reply::fills, true, true, "ZMK Vell" }, // a surrogate
     };
 
     for (const auto& c : cases)

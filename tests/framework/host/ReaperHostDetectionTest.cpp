@@ -39,6 +39,8 @@ TEST (ReaperHostDetection, ByTheHostsProductString)
         { "  REAPER ", true },
         { "Bitwig Studio", false },
         { "Not REAPER", false },
+        { "REAPER \xc0\x80 v7", true },    // ill-formed bytes cost only themselves
+        { "\xc1\x92" "EAPER", false },     // an overlong 'R' is no 'R'
         { "", false },
         { nullptr, false },
     };

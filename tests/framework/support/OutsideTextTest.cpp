@@ -128,5 +128,13 @@ TEST (OutsideText, ReadsOnlyRegularFilesWithinTheirBound)
         EXPECT_EQ (bytes.getSize(), f.size);
     }
 
+    // A file that reports no size (the kernel's own) is still read whole,
+    // and one that is bigger than it said is still bounded.
+    juce::MemoryBlock bytes;
+    EXPECT_EQ (OutsideText::readRegularFile (juce::File ("/proc/self/status"), 1 << 20, bytes), R::ok);
+    EXPECT_NE (std::string (static_cast<const char*> (bytes.getData()), bytes.getSize()).find ("VmRSS:"), std::string::npos);
+    EXPECT_EQ (OutsideText::readRegularFile (juce::File ("/proc/self/status"), 8, bytes), R::tooLarge);
+    EXPECT_EQ (bytes.getSize(), 0u);
+
     folder.deleteRecursively();
 }
