@@ -98,7 +98,7 @@ file(GLOB VELL_PROCESSOR_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/processor
 # and its display (each folder may be empty while the window grows).
 file(GLOB VELL_WINDOW_SOURCES CONFIGURE_DEPENDS
     ${CMAKE_SOURCE_DIR}/lookandfeel/*.cpp
-    ${CMAKE_SOURCE_DIR}/framework/editor/*.cpp
+    ${CMAKE_SOURCE_DIR}/framework/editor/*/*.cpp
     ${CMAKE_SOURCE_DIR}/editor/*.cpp
     ${CMAKE_SOURCE_DIR}/editor/display/*.cpp
     ${CMAKE_SOURCE_DIR}/platform/standalone/*.cpp)

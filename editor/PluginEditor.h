@@ -6,9 +6,9 @@
 #include "editor/ScalableComp.h"
 #include "editor/display/DisplayFeed.h"
 #include "editor/display/VellDisplay.h"
-#include "framework/editor/BetterSlider.h"
-#include "framework/editor/ComboSlider.h"
-#include "framework/editor/QuellwoodLabsEditor.h"
+#include "framework/editor/widgets/BetterSlider.h"
+#include "framework/editor/widgets/ComboSlider.h"
+#include "framework/editor/base/QuellwoodLabsEditor.h"
 #include "lookandfeel/LookAndFeelCustom.h"
 
 #include <array>

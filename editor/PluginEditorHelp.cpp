@@ -5,7 +5,7 @@
 
 #include "editor/PluginEditor.h"
 
-#include "framework/editor/DynamicHelpOverlay.h"
+#include "framework/editor/overlays/DynamicHelpOverlay.h"
 #include "processor/PluginProcessor.h"
 
 namespace

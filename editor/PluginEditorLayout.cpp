@@ -2,10 +2,10 @@
 
 #include "editor/PluginEditor.h"
 
-#include "framework/editor/AbstractOverlay.h"
-#include "framework/editor/DynamicHelpOverlay.h"
-#include "framework/editor/InfoBanner.h"
-#include "framework/editor/ZMKDialog.h"
+#include "framework/editor/overlays/AbstractOverlay.h"
+#include "framework/editor/overlays/DynamicHelpOverlay.h"
+#include "framework/editor/overlays/InfoBanner.h"
+#include "framework/editor/overlays/ZMKDialog.h"
 #include "framework/processor/settings/GlobalSettings.h"
 #include "lookandfeel/SlicedImages.h"
 #include "processor/PluginProcessor.h"

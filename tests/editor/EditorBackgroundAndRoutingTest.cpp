@@ -2,7 +2,7 @@
 // images, checked against the figures they are drawn from, and the window's
 // layout and size limits.
 #include "EditorTestSupport.h"
-#include "framework/editor/EditorMenus.h"
+#include "framework/editor/actions/EditorMenus.h"
 
 #include "VellResources.h"
 #include "lookandfeel/SlicedImages.h"

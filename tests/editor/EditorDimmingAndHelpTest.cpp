@@ -3,8 +3,8 @@
 // interface scale.
 #include "EditorTestSupport.h"
 
-#include "framework/editor/DynamicHelpOverlay.h"
-#include "framework/editor/HelpDocuments.h"
+#include "framework/editor/overlays/DynamicHelpOverlay.h"
+#include "framework/editor/overlays/HelpDocuments.h"
 
 #include <set>
 

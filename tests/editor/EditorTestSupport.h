@@ -4,7 +4,7 @@
 #pragma once
 
 #include "editor/PluginEditor.h"
-#include "framework/editor/EditorServices.h"
+#include "framework/editor/desktop/EditorServices.h"
 #include "framework/processor/settings/GlobalSettings.h"
 #include "processor/PluginProcessor.h"
 #include "tests/editor/MusicLikeSignal.h"

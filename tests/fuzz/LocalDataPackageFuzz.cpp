@@ -14,7 +14,7 @@
 //   build-fuzz/tests/fuzz/local_data_package_fuzz package-corpus tests/fuzz/seeds/local_data_package \
 //       -dict=build-fuzz/tests/fuzz/local_data_package_fuzz.dict -max_len=65536 -timeout=5 -max_total_time=600
 // Add a few packages made by "Export Zip" to the seeds for a faster start.
-#include "framework/editor/LocalDataPackage.h"
+#include "framework/editor/localdata/LocalDataPackage.h"
 #include "framework/processor/support/OutsideText.h"
 
 #include <cstdint>

@@ -15,7 +15,7 @@
 //       -dict=build-fuzz/tests/fuzz/state_code_fuzz.dict -max_len=8192 -timeout=5 -max_total_time=600
 #include "../framework/TestProductProcessor.h"
 
-#include "framework/editor/StateCode.h"
+#include "framework/editor/actions/StateCode.h"
 #include "framework/processor/support/OutsideText.h"
 
 #include <juce_events/juce_events.h>

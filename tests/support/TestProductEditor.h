@@ -5,8 +5,8 @@
 // a refresh counter that outlives the editor, and the base's protected
 // members made reachable.
 
-#include "framework/editor/BetterSlider.h"
-#include "framework/editor/QuellwoodLabsEditor.h"
+#include "framework/editor/widgets/BetterSlider.h"
+#include "framework/editor/base/QuellwoodLabsEditor.h"
 #include "tests/framework/TestProductProcessor.h"
 
 #include <atomic>

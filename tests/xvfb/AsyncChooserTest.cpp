@@ -1,6 +1,6 @@
 // The window's generic file chooser: JUCE's own dialog in this process (no
 // zenity or kdialog child), answering later, and only while its owner lives.
-#include "framework/editor/AsyncUi.h"
+#include "framework/editor/desktop/AsyncUi.h"
 #include "tests/support/MessagePump.h"
 
 #include <gtest/gtest.h>

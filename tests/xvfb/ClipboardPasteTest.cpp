@@ -3,10 +3,10 @@
 // a thread as any X client does), and the editor's paste reads that selection
 // alone, in pieces when it is long, within its byte limit, and never makes
 // text of ill-formed bytes.
-#include "framework/editor/EditorMenus.h"
-#include "framework/editor/EditorParameterActions.h"
-#include "framework/editor/InfoBanner.h"
-#include "framework/editor/StateCode.h"
+#include "framework/editor/actions/EditorMenus.h"
+#include "framework/editor/actions/EditorParameterActions.h"
+#include "framework/editor/overlays/InfoBanner.h"
+#include "framework/editor/actions/StateCode.h"
 #include "tests/support/MessagePump.h"
 #include "tests/support/TestProductEditor.h"
 

@@ -2,8 +2,8 @@
 // point asked for, at every scale, with the context-menu skin. With
 // VELL_WINDOW_PICTURES naming a folder, each scale's menu is also written
 // there as a PNG, to be looked at.
-#include "framework/editor/AsyncUi.h"
-#include "framework/editor/EditorMenus.h"
+#include "framework/editor/desktop/AsyncUi.h"
+#include "framework/editor/actions/EditorMenus.h"
 #include "lookandfeel/LookAndFeelContextMenu.h"
 #include "tests/xvfb/DesktopWindows.h"
 #include "tests/support/MessagePump.h"

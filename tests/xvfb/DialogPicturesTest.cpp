@@ -3,10 +3,10 @@
 // With VELL_WINDOW_PICTURES naming a folder they are written there to be
 // looked at; without it the test still opens and lays out each one.
 #include "editor/PluginEditor.h"
-#include "framework/editor/EditorMenus.h"
-#include "framework/editor/PresetDialogs.h"
-#include "framework/editor/SettingsOverlay.h"
-#include "framework/editor/ZMKDialog.h"
+#include "framework/editor/actions/EditorMenus.h"
+#include "framework/editor/overlays/PresetDialogs.h"
+#include "framework/editor/overlays/SettingsOverlay.h"
+#include "framework/editor/overlays/ZMKDialog.h"
 #include "framework/processor/settings/GlobalSettings.h"
 #include "processor/PluginProcessor.h"
 #include "tests/framework/DataFolderFixture.h"

@@ -1,13 +1,13 @@
 // The editor's dialogs, context menu and toolbar as real windows on the
 // virtual desktop. With VELL_WINDOW_PICTURES naming a folder, the toolbar at
 // each scale is written there as a PNG, to be looked at.
-#include "framework/editor/DynamicHelpOverlay.h"
-#include "framework/editor/EditorMenus.h"
-#include "framework/editor/EditorSettingsActions.h"
-#include "framework/editor/InfoBanner.h"
-#include "framework/editor/SettingsOverlay.h"
-#include "framework/editor/SharePresetOverlay.h"
-#include "framework/editor/StateCode.h"
+#include "framework/editor/overlays/DynamicHelpOverlay.h"
+#include "framework/editor/actions/EditorMenus.h"
+#include "framework/editor/actions/EditorSettingsActions.h"
+#include "framework/editor/overlays/InfoBanner.h"
+#include "framework/editor/overlays/SettingsOverlay.h"
+#include "framework/editor/overlays/SharePresetOverlay.h"
+#include "framework/editor/actions/StateCode.h"
 #include "framework/processor/settings/GlobalSettings.h"
 #include "tests/support/MessagePump.h"
 #include "tests/support/TestProductEditor.h"

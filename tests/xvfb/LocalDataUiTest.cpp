@@ -2,7 +2,7 @@
 // this process (the desktop's native one is another program that can open
 // behind our always-on-top dialogs and moves the host's working directory),
 // and the messages are asynchronous boxes that belong to the settings page.
-#include "framework/editor/LocalDataManager.h"
+#include "framework/editor/localdata/LocalDataManager.h"
 #include "tests/support/MessagePump.h"
 
 #include <gtest/gtest.h>

@@ -6,7 +6,7 @@
 // menu closed.
 #include "editor/PluginEditor.h"
 #include "lookandfeel/ScalableLookAndFeel.h"
-#include "framework/editor/PresetComboBox.h"
+#include "framework/editor/widgets/PresetComboBox.h"
 #include "framework/processor/settings/GlobalSettings.h"
 #include "processor/PluginProcessor.h"
 #include "tests/support/MessagePump.h"

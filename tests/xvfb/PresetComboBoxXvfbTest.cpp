@@ -1,7 +1,7 @@
 // The preset list's mouse routing on a desktop: a right click and a
 // Ctrl-click open the preset menu and not the list, a plain click the list
 // and not the menu, and a disabled list opens nothing.
-#include "framework/editor/PresetComboBox.h"
+#include "framework/editor/widgets/PresetComboBox.h"
 #include "tests/support/MessagePump.h"
 
 #include <gtest/gtest.h>

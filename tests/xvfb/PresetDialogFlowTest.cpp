@@ -1,10 +1,10 @@
 // The preset menu's dialogs from the menu to the preset store, as a user
 // goes through them: which dialog each choice opens, what confirming it
 // does, and what the user is told when it cannot be done.
-#include "framework/editor/EditorMenus.h"
-#include "framework/editor/EditorPresetActions.h"
-#include "framework/editor/InfoBanner.h"
-#include "framework/editor/PresetDialogs.h"
+#include "framework/editor/actions/EditorMenus.h"
+#include "framework/editor/actions/EditorPresetActions.h"
+#include "framework/editor/overlays/InfoBanner.h"
+#include "framework/editor/overlays/PresetDialogs.h"
 #include "framework/processor/settings/GlobalSettings.h"
 #include "tests/editorframework/ScopedFullDisk.h"
 #include "tests/framework/DataFolderFixture.h"

@@ -2,7 +2,7 @@
 // by its own timer thread, its quality menu opened and dismissed, and opened
 // and closed repeatedly without leaving windows or threads behind.
 #include "editor/PluginEditor.h"
-#include "framework/editor/EditorRegistry.h"
+#include "framework/editor/base/EditorRegistry.h"
 #include "framework/processor/settings/GlobalSettings.h"
 #include "processor/PluginProcessor.h"
 #include "tests/support/MessagePump.h"

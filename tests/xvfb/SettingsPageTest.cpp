@@ -2,9 +2,9 @@
 // links and the local data folder go out through the editor's launcher, and
 // the local data file chooser opens in this process, above the page's
 // always-on-top window.
-#include "framework/editor/SettingsOverlay.h"
-#include "framework/editor/ZMKDialog.h"
-#include "framework/editor/UpdateCheck.h"
+#include "framework/editor/overlays/SettingsOverlay.h"
+#include "framework/editor/overlays/ZMKDialog.h"
+#include "framework/editor/network/UpdateCheck.h"
 #include "framework/processor/settings/GlobalSettings.h"
 #include "framework/processor/settings/LocalData.h"
 #include "tests/support/LocalHttpServer.h"

@@ -1,10 +1,10 @@
 // The editor base as a real window: opened and closed many times in one
 // process, two windows at once, menus anchored to a closing window, and the
 // OpenGL option on a server that may have no usable GL.
-#include "framework/editor/DynamicHelpOverlay.h"
-#include "framework/editor/EditorRegistry.h"
-#include "framework/editor/InfoBanner.h"
-#include "framework/editor/OpenGLSupport.h"
+#include "framework/editor/overlays/DynamicHelpOverlay.h"
+#include "framework/editor/base/EditorRegistry.h"
+#include "framework/editor/overlays/InfoBanner.h"
+#include "framework/editor/desktop/OpenGLSupport.h"
 #include "framework/processor/settings/GlobalSettings.h"
 #include "tests/support/MessagePump.h"
 #include "tests/support/TestProductEditor.h"

@@ -1,7 +1,7 @@
 // The desktop parts every window test relies on: desktop windows, modal
 // state without modal loops, asynchronous menus and alerts that answer only
 // a live owner, and the real clipboard.
-#include "framework/editor/AsyncUi.h"
+#include "framework/editor/desktop/AsyncUi.h"
 #include "tests/support/MessagePump.h"
 
 #include <gtest/gtest.h>

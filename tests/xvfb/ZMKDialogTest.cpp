@@ -1,8 +1,8 @@
 // The dialog window on a real (virtual) desktop: its title bar at each scale,
 // modal and always on top without a task-bar entry, closed through its
 // listener; and pictures of whole dialogs, title bar included.
-#include "framework/editor/SharePresetOverlay.h"
-#include "framework/editor/ZMKDialog.h"
+#include "framework/editor/overlays/SharePresetOverlay.h"
+#include "framework/editor/overlays/ZMKDialog.h"
 #include "tests/support/MessagePump.h"
 
 #include <gtest/gtest.h>

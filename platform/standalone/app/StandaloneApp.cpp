@@ -1,6 +1,6 @@
 // The Standalone application: JUCE's plug-in holder (audio device, the
 // processor, its state between runs) in our own frame.
-#include "framework/editor/AsyncUi.h"
+#include "framework/editor/desktop/AsyncUi.h"
 #include "framework/processor/support/OutsideText.h"
 #include "platform/standalone/StandaloneFrame.h"
 
