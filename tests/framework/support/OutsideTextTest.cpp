@@ -56,9 +56,13 @@ TEST (OutsideText, AcceptsExactlyTheWellFormedSequences)
         EXPECT_EQ (OutsideText::decode (c.bytes.data(), c.bytes.size(), text), c.wellFormed);
 
         if (c.wellFormed)
+        {
             EXPECT_EQ (std::string (text.toRawUTF8()), c.bytes);
+        }
         else
+        {
             EXPECT_TRUE (text.isEmpty());
+        }
     }
 }
 
@@ -78,7 +82,9 @@ TEST (OutsideText, ReplacingKeepsTheGoodTextAndIsSafeToCut)
         EXPECT_EQ (text.substring (1).length(), juce::jmax (0, text.length() - 1));
 
         if (c.wellFormed)
+        {
             EXPECT_EQ (std::string (raw), c.bytes);
+        }
     }
 
     // One bad byte costs one replacement and hides nothing after it.
