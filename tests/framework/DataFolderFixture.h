@@ -6,8 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <memory>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
 
 /** Points the local data folder at a fresh folder of its own for each test,
     below the folder ctest names (or the system's temporary folder), so that
@@ -50,12 +54,50 @@ protected:
 
     juce::String readFile (const juce::String& name) const { return file (name).loadFileAsString(); }
 
+    /** A file's bytes as they are (a hostile file must not pass through
+        juce::String to be compared). */
+    std::string bytesOf (const juce::File& f) const
+    {
+        juce::MemoryBlock block;
+        if (! f.loadFileAsData (block))
+            return {};
+        return std::string (static_cast<const char*> (block.getData()), block.getSize());
+    }
+
+    void writeBytes (const juce::String& name, const std::string& bytes) const
+    {
+        ASSERT_TRUE (file (name).replaceWithData (bytes.data(), bytes.size()));
+    }
+
+    /** The files a writer set aside in place of name. */
+    juce::Array<juce::File> setAside (const juce::String& name) const
+    {
+        juce::Array<juce::File> found;
+        for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles))
+            if (entry.getFile().getFileName().startsWith (name + setAsideInfix))
+                found.add (entry.getFile());
+        return found;
+    }
+
     juce::File folder;
 
 private:
     juce::String previous;
     bool hadPrevious = false;
 };
+
+/** The seven machine-wide settings of "global.conf", machine id 4242. */
+inline void fillMachineSettings (GlobalParamList& list)
+{
+    list.setParameter (0, new DiscreteParameter ("sliderMode", "sliderMode", nullptr, 0, 1, 0, "velocity|linear", 0));
+    list.setParameter (1, new DiscreteParameter ("mouseSensitivity", "mouseSensitivity", nullptr, 1, 200, 100, nullptr, 0));
+    list.setParameter (2, new DiscreteParameter ("useOpenGL", "useOpenGL", nullptr, 0, 1, 0, "no|yes", 0));
+    list.setParameter (3, new DiscreteParameter ("checkForUpdate", "checkForUpdate", nullptr, 0, 1, 0, "no|yes", 0));
+    list.setParameter (4, new DiscreteParameter ("showUpdateNotifications", "showUpdateNotifications", nullptr, 0, 1, 0, "no|yes", 0));
+    list.setParameter (5, new DiscreteParameter ("GlobalParam_CacheAnalyzedAudioFiles", "GlobalParam_CacheAnalyzedAudioFiles",
+                                                 nullptr, 0, 1, 0, "no|yes", 0));
+    list.setParameter (6, new DiscreteParameter ("id", "id", nullptr, 0, 100000000, 4242, nullptr, 0));
+}
 
 /** A small product list: gain (with an alias), band type, frequency, Q and
     a selection switch that states never carry (flag 0x400). */
@@ -80,4 +122,28 @@ inline void setPlain (ParamManager& m, int index, double plain)
 inline double plainOf (ParamManager& m, int index)
 {
     return m.getParameter (index).getPlainValue();
+}
+
+/** Runs body in a child process and gives its exit code; -1 when it did not
+    end within timeoutMs (it is then killed), so that a read that blocks for
+    ever fails the test instead of hanging the run. */
+template <typename Body>
+int inChildProcessWithin (int timeoutMs, Body&& body)
+{
+    const pid_t pid = ::fork();
+    if (pid == 0)
+        ::_exit (body());
+
+    for (int waited = 0; waited < timeoutMs; waited += 5)
+    {
+        int status = 0;
+        if (::waitpid (pid, &status, WNOHANG) == pid)
+            return WIFEXITED (status) ? WEXITSTATUS (status) : 100 + (WIFSIGNALED (status) ? WTERMSIG (status) : 0);
+
+        ::usleep (5000);
+    }
+
+    ::kill (pid, SIGKILL);
+    ::waitpid (pid, nullptr, 0);
+    return -1;
 }

@@ -96,7 +96,7 @@ void GlobalParamList::loadFromFile (const juce::String& name)
     // file and each wrote its own machine id.
     const ScopedDataFileLock lock (file);
 
-    if (! file.existsAsFile())
+    if (! file.exists())
     {
         fileTexts.clear();
         if (saveToFile (name))

@@ -4,6 +4,8 @@
 #include "framework/processor/parameters/NumberText.h"
 #include "framework/processor/presets/ParamManager.h"
 
+#include <optional>
+
 PresetState::PresetState (int count)
     : values ((size_t) juce::jmax (0, count), 0.0f),
       heldBits ((size_t) juce::jmax (0, count), false),
@@ -68,10 +70,14 @@ void writePresetStateToXml (ParamManager& manager, const PresetState& state, juc
 
 void readPresetStateFromXml (ParamManager& manager, PresetState& state, const juce::XmlElement& element)
 {
-    const auto* logical = findChildIgnoringCase (element, "logical");
+    // Each element's attributes are gathered once: looked up one parameter
+    // at a time, every lookup would walk the whole list again.
+    const AttributesIgnoringCase attributes (element);
+    std::optional<AttributesIgnoringCase> logical;
+    if (const auto* logicalElement = findChildIgnoringCase (element, "logical"))
+        logical.emplace (*logicalElement);
 
-    juce::String partialText;
-    state.partial = findAttributeIgnoringCase (element, "_Partial_", partialText) && NumberText::isTrueText (partialText);
+    state.partial = NumberText::isTrueText (attributes.get ("_Partial_"));
 
     for (int i = 0; i < manager.capacity; ++i)
     {
@@ -82,7 +88,7 @@ void readPresetStateFromXml (ParamManager& manager, PresetState& state, const ju
         const auto fromText = [&] (const juce::String& name)
         {
             juce::String text;
-            if (! findAttributeIgnoringCase (element, name, text))
+            if (! attributes.find (name, text))
                 return false;
 
             // An unreadable text still moves r to the current value.
@@ -93,8 +99,7 @@ void readPresetStateFromXml (ParamManager& manager, PresetState& state, const ju
         {
             juce::String text;
             double plain = 0.0;
-            if (logical == nullptr || ! findAttributeIgnoringCase (*logical, name, text)
-                || ! NumberText::readPlainValue (text, plain))
+            if (! logical.has_value() || ! logical->find (name, text) || ! NumberText::readPlainValue (text, plain))
                 return false;
 
             r = p.toNormalised (plain);

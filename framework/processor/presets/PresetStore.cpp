@@ -9,38 +9,73 @@ namespace
     // cut rather than carried into menus.
     constexpr int maxPresetNameLength = 256;
 
-    juce::String attributeOrEmpty (const juce::XmlElement& element, const char* name)
-    {
-        juce::String value;
-        findAttributeIgnoringCase (element, name, value);
-        return value;
-    }
-
     bool isPresetElement (const juce::XmlElement& element)
     {
         return element.getTagName().equalsIgnoreCase ("preset");
     }
 
-    bool isDeleted (const juce::XmlElement& preset)
+    /** What the store looks at in a "preset" entry, from one walk of its
+        attributes. */
+    class Entry
     {
-        return NumberText::isTrueText (attributeOrEmpty (preset, "_Deleted_"));
+    public:
+        explicit Entry (const juce::XmlElement& preset) : attributes (preset) {}
+
+        bool isDeleted() const { return NumberText::isTrueText (attributes.get ("_Deleted_")); }
+        bool hasNumber() const { return attributes.contains ("_No_"); }
+
+        /** The "_No_" as an integer; 0 when absent or unreadable. */
+        int number() const { return NumberText::readLeadingInt (attributes.get ("_No_")); }
+
+        juce::String name() const { return attributes.get ("_Name_").substring (0, maxPresetNameLength); }
+
+    private:
+        AttributesIgnoringCase attributes;
+    };
+
+    /** The live entries in the order the readers take them, each with the
+        slot it fills: its number's slot or, without a number, the next by
+        count; an entry whose slot is outside the list or was filled by an
+        earlier entry is passed over. take (preset, entry, slot) says whether
+        the entry counts for the entries without a number after it. */
+    template <typename Take>
+    void forEachEntryRead (const ParamManager& manager, const juce::XmlElement& presets, Take&& take)
+    {
+        std::vector<bool> filled ((size_t) manager.getNumPresets(), false);
+        int counter = 1;
+
+        for (auto* preset : presets.getChildIterator())
+        {
+            if (! isPresetElement (*preset))
+                continue;
+
+            const Entry entry (*preset);
+            if (entry.isDeleted())
+                continue;
+
+            const int slot = entry.hasNumber() ? manager.slotForPresetNumber (entry.number())
+                                               : (counter - 1 < manager.getNumPresets() ? counter - 1 : -1);
+
+            if (slot < 0 || filled[(size_t) slot])
+                continue;
+
+            filled[(size_t) slot] = true;
+            if (take (*preset, entry, slot))
+                ++counter;
+        }
     }
 
-    /** The "_No_" of an entry as an integer; 0 when absent or unreadable. */
-    int numberOf (const juce::XmlElement& preset)
+    /** The entry the readers take for a slot, or null. */
+    const juce::XmlElement* entryReadForSlot (const ParamManager& manager, const juce::XmlElement& presets, int slot)
     {
-        return NumberText::readLeadingInt (attributeOrEmpty (preset, "_No_"));
-    }
-
-    bool hasNumber (const juce::XmlElement& preset)
-    {
-        juce::String value;
-        return findAttributeIgnoringCase (preset, "_No_", value);
-    }
-
-    juce::String nameOf (const juce::XmlElement& preset)
-    {
-        return attributeOrEmpty (preset, "_Name_").substring (0, maxPresetNameLength);
+        const juce::XmlElement* found = nullptr;
+        forEachEntryRead (manager, presets, [&] (const juce::XmlElement& preset, const Entry&, int filled)
+        {
+            if (filled == slot)
+                found = &preset;
+            return true;
+        });
+        return found;
     }
 
     void renameSlot (ParamManager& manager, int slot, const juce::String& name)
@@ -57,10 +92,17 @@ namespace
     /** The file's "presets" element for readers: the root must be ours. */
     juce::XmlElement* presetsOf (juce::XmlElement* doc)
     {
-        if (doc == nullptr || ! doc->getTagName().equalsIgnoreCase (configRootTag))
-            return nullptr;
+        return isConfigRoot (doc) ? findChildIgnoringCase (*doc, "presets") : nullptr;
+    }
 
-        return findChildIgnoringCase (*doc, "presets");
+    /** The first entry of a number, deleted or not. */
+    juce::XmlElement* firstEntryNumbered (juce::XmlElement& presets, int number)
+    {
+        for (auto* candidate : presets.getChildIterator())
+            if (isPresetElement (*candidate) && Entry (*candidate).number() == number)
+                return candidate;
+
+        return nullptr;
     }
 
     juce::XmlElement* newPresetElement (juce::XmlElement& presets, int number, const juce::String& name)
@@ -79,32 +121,17 @@ void loadPresetFromStore (ParamManager& manager, const juce::XmlElement& presets
                          ? manager.slotForPresetNumber (NumberText::readLeadingInt (activeText))
                          : 0;
 
-    std::vector<bool> taken ((size_t) manager.getNumPresets(), false);
-    int counter = 1;
-
-    for (auto* preset : presets.getChildIterator())
+    forEachEntryRead (manager, presets, [&] (const juce::XmlElement& preset, const Entry& entry, int slot)
     {
-        if (! isPresetElement (*preset) || isDeleted (*preset))
-            continue;
-
-        // Without "_No_" entries fill the slots in order.
-        const int slot = hasNumber (*preset) ? manager.slotForPresetNumber (numberOf (*preset))
-                                             : (counter - 1 < manager.getNumPresets() ? counter - 1 : -1);
-
-        // The first entry of a number wins; later ones would overwrite it.
-        if (slot < 0 || taken[(size_t) slot])
-            continue;
-
-        taken[(size_t) slot] = true;
-        renameSlot (manager, slot, nameOf (*preset));
+        renameSlot (manager, slot, entry.name());
 
         if (skipActive && slot == active)
-            continue;
+            return false;
 
-        const auto* values = findChildIgnoringCase (*preset, configRootTag);
-        readPresetStateFromXml (manager, manager.workingPresets[(size_t) slot], values != nullptr ? *values : *preset);
-        ++counter;
-    }
+        const auto* values = findChildIgnoringCase (preset, configRootTag);
+        readPresetStateFromXml (manager, manager.workingPresets[(size_t) slot], values != nullptr ? *values : preset);
+        return true;
+    });
 }
 
 bool loadUserPresetsFromFile (ParamManager& manager, const juce::String& fileName)
@@ -135,50 +162,35 @@ bool savePresetToStore (ParamManager& manager, const juce::String& fileName)
     auto& working = manager.workingPresets[(size_t) slot];
     const int number = manager.presetNumberForSlot (slot);
 
-    std::unique_ptr<juce::XmlElement> doc;
-    juce::XmlElement* preset = nullptr;
+    // A file that is not ours is never written into (its presets could not
+    // be read back): the preset goes into what can be salvaged of it, and
+    // the writer sets the file itself aside.
+    bool wholeFileIsOurs = false;
+    auto doc = readConfigForWriting (file, wholeFileIsOurs);
+    auto* presets = findChildIgnoringCase (*doc, "presets");
+    if (presets == nullptr)
+        presets = doc->createNewChildElement ("presets");
 
-    if (! file.exists())
+    auto* preset = firstEntryNumbered (*presets, number);
+    if (preset != nullptr)
     {
-        doc = std::make_unique<juce::XmlElement> (configRootTag);
-        preset = newPresetElement (*doc->createNewChildElement ("presets"), number, working.name);
+        if (Entry (*preset).isDeleted())
+            setAttributeIgnoringCase (*preset, "_Deleted_", "0");
+        setAttributeIgnoringCase (*preset, "_Name_", working.name);
     }
     else
     {
-        // A file we cannot read is left alone: writing our one preset over
-        // it would lose everything else the user keeps there.
-        doc = parseConfigFile (file, false);
-        if (doc == nullptr)
-            return false;
-
-        auto* presets = findChildIgnoringCase (*doc, "presets");
-        if (presets == nullptr)
-            presets = doc->createNewChildElement ("presets");
-
-        for (auto* candidate : presets->getChildIterator())
-        {
-            if (isPresetElement (*candidate) && numberOf (*candidate) == number)
-            {
-                preset = candidate;
-                break;
-            }
-        }
-
-        if (preset != nullptr)
-        {
-            if (isDeleted (*preset))
-                setAttributeIgnoringCase (*preset, "_Deleted_", "0");
-            setAttributeIgnoringCase (*preset, "_Name_", working.name);
-        }
-        else
-        {
-            preset = newPresetElement (*presets, number, working.name);
-        }
+        preset = newPresetElement (*presets, number, working.name);
     }
 
     writePresetStateToXml (manager, working, *preset, true);
 
-    if (! writeConfigDocument (*doc, file))
+    // An earlier entry without a number may fill the slot first; the save
+    // would then never come back, so it is not reported as one.
+    if (entryReadForSlot (manager, *presets, slot) != preset)
+        return false;
+
+    if (! writeConfigDocument (*doc, file, wholeFileIsOurs))
         return false;
 
     if (! working.hasContent)
@@ -195,25 +207,16 @@ bool deleteUserPreset (ParamManager& manager, const juce::String& fileName, int 
     const juce::File file (getLocalDataFile (fileName));
     const ScopedDataFileLock lock (file);
 
-    auto doc = parseConfigFile (file, false);
-    if (doc == nullptr)
-        return false;
-
+    bool wholeFileIsOurs = false;
+    auto doc = readConfigForWriting (file, wholeFileIsOurs);
     auto* presets = findChildIgnoringCase (*doc, "presets");
     if (presets == nullptr)
         return false;
 
-    const int number = manager.presetNumberForSlot (slot);
-    for (auto* preset : presets->getChildIterator())
-    {
-        if (isPresetElement (*preset) && numberOf (*preset) == number)
-        {
-            setAttributeIgnoringCase (*preset, "_Deleted_", "1");
-            break;
-        }
-    }
+    if (auto* preset = firstEntryNumbered (*presets, manager.presetNumberForSlot (slot)))
+        setAttributeIgnoringCase (*preset, "_Deleted_", "1");
 
-    return writeConfigDocument (*doc, file);
+    return writeConfigDocument (*doc, file, wholeFileIsOurs);
 }
 
 int findFreeUserPresetSlot (ParamManager& manager, const juce::String& fileName)
@@ -225,17 +228,21 @@ int findFreeUserPresetSlot (ParamManager& manager, const juce::String& fileName)
         doc = parseConfigFile (file, true);
     }
 
-    auto* presets = doc != nullptr ? findChildIgnoringCase (*doc, "presets") : nullptr;
+    auto* presets = presetsOf (doc.get());
     if (presets == nullptr)
         return manager.numFactoryPresets;
 
     std::vector<bool> used ((size_t) manager.getNumPresets(), false);
     for (auto* preset : presets->getChildIterator())
     {
-        if (! isPresetElement (*preset) || isDeleted (*preset) || ! hasNumber (*preset))
+        if (! isPresetElement (*preset))
             continue;
 
-        const int slot = manager.slotForPresetNumber (numberOf (*preset));
+        const Entry entry (*preset);
+        if (entry.isDeleted() || ! entry.hasNumber())
+            continue;
+
+        const int slot = manager.slotForPresetNumber (entry.number());
         if (slot >= 0)
             used[(size_t) slot] = true;
     }
@@ -286,9 +293,13 @@ void ParamManager::reloadPresetFromStore (const juce::String& fileName)
         const int number = presetNumberForSlot (currentPreset);
         for (auto* preset : presets->getChildIterator())
         {
-            if (isPresetElement (*preset) && ! isDeleted (*preset) && numberOf (*preset) == number)
+            if (! isPresetElement (*preset))
+                continue;
+
+            const Entry entry (*preset);
+            if (! entry.isDeleted() && entry.number() == number)
             {
-                renameSlot (*this, currentPreset, nameOf (*preset));
+                renameSlot (*this, currentPreset, entry.name());
                 readPresetStateFromXml (*this, working, *preset);
                 working.modified = false;
                 break;

@@ -72,6 +72,12 @@ void GlobalSettings::reloadIfChanged()
         cacheFileStamp (file);
         ++changeCount;
     }
+    else
+    {
+        // A document under another root is not ours to read: no value in it
+        // is taken, and the next call reads the file again.
+        document.reset();
+    }
 }
 
 bool GlobalSettings::setValue (const juce::String& element, const juce::String& key, const juce::String& value)
@@ -86,28 +92,37 @@ bool GlobalSettings::setValue (const juce::String& element, const juce::String& 
         return false;
 
     const juce::ScopedLock rl (reloadLock);
+    if (! ensureLocalDataFolder())
+        return false;
+
     const juce::File file (getLocalDataFile (fileName));
     const ScopedDataFileLock fileLock (file);
 
     // Read again under the writers' lock: another instance or process may
-    // have saved a preset or a setting since the check above.
-    juce::String path;
-    readConfigDocument (fileName, path, document);
-    if (document == nullptr)
-        return false;
-
-    filePath = path;
-    auto* group = findChildIgnoringCase (*document, element);
+    // have saved a preset or a setting since the check above. A file that
+    // is not ours is not written into: the new document starts from what
+    // can be salvaged of it, and the writer sets the file itself aside.
+    bool wholeFileIsOurs = false;
+    auto updated = readConfigForWriting (file, wholeFileIsOurs);
+    auto* group = findChildIgnoringCase (*updated, element);
     if (group == nullptr)
-        group = document->createNewChildElement (element);
+        group = updated->createNewChildElement (element);
 
     setAttributeIgnoringCase (*group, key, value);
 
-    const bool written = writeConfigDocument (*document, file);
+    const bool written = writeConfigDocument (*updated, file, wholeFileIsOurs);
     if (written)
+    {
+        document = std::move (updated);
+        filePath = file.getFullPathName();
         cacheFileStamp (file);
-    else if (readConfigDocument (fileName, path, document)) // not saved: hold what the file holds
-        cacheFileStamp (file);
+    }
+    else
+    {
+        // Not saved: hold what the file holds.
+        document.reset();
+        reloadIfChanged();
+    }
 
     ++changeCount;
     return written;

@@ -37,11 +37,15 @@ public:
     /** Sets element/key to value and writes the file, unless the stored text
         already equals value. True only when the file was written. A failed
         write leaves the previous file as it was and is not kept as saved:
-        the document goes back to what the file holds. */
+        the document goes back to what the file holds. A file that is not a
+        whole document of ours is never written into: the value goes into
+        what can be salvaged of it, and the file is set aside whole first
+        (writeConfigDocument). */
     bool setValue (const juce::String& element, const juce::String& key, const juce::String& value);
 
     /** Re-reads the file when it changed (modification time or size) since
-        the last read, or when no document is held. */
+        the last read, or when no document is held. A file that cannot be
+        read, or whose root is not ours, leaves no document. */
     void reloadIfChanged();
 
     /** Gives the parameter at index the snap list stored for its id in the

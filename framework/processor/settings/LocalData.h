@@ -2,6 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <map>
 #include <memory>
 
 /** The per-user folder shared by the maker's plug-ins: the user's
@@ -17,30 +18,82 @@ bool ensureLocalDataFolder();
 /** Name of the root element of every document of the folder. */
 extern const char* const configRootTag;
 
+/** Largest file of the folder that is read, and so the largest document that
+    is written: ten user presets of the product make some 40 kB, so this is
+    far beyond anything we write, while a processor built on a file this
+    size (read a few times over) is still ready in a fraction of a second.
+    A file beyond it is not one of ours. */
+constexpr size_t maxConfigFileBytes = 1024 * 1024;
+
+/** True for a document whose root is ours (any case). */
+bool isConfigRoot (const juce::XmlElement* doc);
+
 /** (Re)reads a document of the folder into doc. Creates the folder when
     missing (false, outputs untouched, when that fails). A missing file gives
     a fresh empty root and true; an existing file replaces doc with what it
     parses to (null when unreadable) and gives true only for our root tag. */
 bool readConfigDocument (const juce::String& fileName, juce::String& pathOut, std::unique_ptr<juce::XmlElement>& doc);
 
-/** Parses a file of the folder; null when missing, unreadable or larger than
-    any settings file we write could be. With salvage set, a file cut short
-    (a crash or a full disk while another program wrote it) is read up to its
-    last complete preset. */
+/** Parses a file of the folder; null when missing, not a regular file (a
+    FIFO or a device is never opened for a blocking read), larger than
+    maxConfigFileBytes, not strict UTF-8, or not shaped like any document we
+    write (nesting, attribute counts, a document type). With salvage set, a
+    file cut short (a crash or a full disk while another program wrote it) is
+    read up to its last complete preset. */
 std::unique_ptr<juce::XmlElement> parseConfigFile (const juce::File& file, bool salvage);
 
+/** The document a writer of the file starts from (read under the file's
+    ScopedDataFileLock): the file's own when it is ours, else what can be
+    salvaged of it, else an empty root. Never null. wholeFileIsOurs tells
+    whether the file there is a whole document of ours. */
+std::unique_ptr<juce::XmlElement> readConfigForWriting (const juce::File& file, bool& wholeFileIsOurs);
+
 /** Writes a document whole: UTF-8 declaration, line wrap 255, through a
-    temporary file in the same folder that then replaces the target. False
-    when any step failed; the previous file is then left as it was. */
+    temporary file in the same folder that then replaces the target. Refused
+    (false, nothing touched) when the text would not read back through
+    parseConfigFile, larger than maxConfigFileBytes above all. A file in the
+    way that is not a whole document of ours (a foreign root, a file cut
+    short, a FIFO, a link to a device, a file over the size limit) is the
+    user's: it is first renamed to "<name>.unreadable-<yyyymmdd-hhmmss>"
+    beside it, never replaced; one that cannot be opened at all is left
+    alone and the write refused. False when any step failed; the previous
+    file is then where it was. */
 bool writeConfigDocument (const juce::XmlElement& root, const juce::File& file);
 
+/** The same for a writer that has just read the file with
+    readConfigForWriting under the same lock: what it learnt of the file
+    spares reading it again. */
+bool writeConfigDocument (const juce::XmlElement& root, const juce::File& file, bool wholeFileIsOurs);
+
+/** The infix of the names under which writeConfigDocument sets files aside. */
+extern const char* const setAsideInfix;
+
 /** Case-insensitive lookups: element and attribute names in these files are
-    matched without regard to case. */
+    matched without regard to case. An attribute lookup walks the element's
+    attributes once (JUCE reaches an attribute by index only by walking from
+    the first, so a loop over indices would cost the square of the count). */
 juce::XmlElement* findChildIgnoringCase (const juce::XmlElement& parent, const juce::String& tag);
 bool findAttributeIgnoringCase (const juce::XmlElement& element, const juce::String& name, juce::String& value);
 
 /** Sets an attribute, replacing in place one whose name matches in any case. */
 void setAttributeIgnoringCase (juce::XmlElement& element, const juce::String& name, const juce::String& value);
+
+/** The attributes of one element gathered in one walk, for many lookups by
+    name in any case; of names that differ only in case the first wins. */
+class AttributesIgnoringCase
+{
+public:
+    explicit AttributesIgnoringCase (const juce::XmlElement& element);
+
+    bool find (const juce::String& name, juce::String& value) const;
+    bool contains (const juce::String& name) const;
+
+    /** The value, or an empty text when there is none. */
+    juce::String get (const juce::String& name) const;
+
+private:
+    std::map<juce::String, juce::String> byLowerCaseName;
+};
 
 /** Serialises the writers of one file of the data folder: within the process
     (re-entrant for the owning thread) and across processes, through an

@@ -186,38 +186,38 @@ TEST_F (PresetStore, SettingsAndPresetsInOneFileSurviveEachOther)
 TEST_F (PresetStore, BrokenFilesLoadAsFarAsTheyAreValid)
 {
     const juce::String good = "<preset _No_=\"1001\" _Name_=\"Good\" bandGain_1=\"-6.0\"><logical bandGain_1=\"-6\"/></preset>";
-    const auto huge = juce::String::repeatedString ("9", 1 << 20);
+    const auto huge = juce::String::repeatedString ("9", 1 << 17);
 
     struct Case
     {
         const char* what;
         juce::String text;
         bool goodSurvives;   // slot 14 reads "Good" at -6 dB
-        bool saveWrites;     // a later save may write the file
+        bool setAside;       // not a whole file of ours: a save moves it aside first
     };
 
     const Case cases[] = {
         { "truncated after a complete preset",
-          "<QuellwoodLabs><presets>" + good + "<preset _No_=\"1002\" _Name_=\"Cut", true, false },
+          "<QuellwoodLabs><presets>" + good + "<preset _No_=\"1002\" _Name_=\"Cut", true, true },
         { "wrong root",
           "<SomethingElse><presets>" + good + "</presets></SomethingElse>", false, true },
         { "huge name and value",
           "<QuellwoodLabs><presets><preset _No_=\"1000\" _Name_=\"" + huge + "\" bandGain_1=\"" + huge + "\"/>"
-              + good + "</presets></QuellwoodLabs>", true, true },
+              + good + "</presets></QuellwoodLabs>", true, false },
         { "nan everywhere",
           "<QuellwoodLabs><presets><preset _No_=\"nan\" _Name_=\"x\" bandGain_1=\"nan\"><logical bandGain_1=\"nan\"/></preset>"
-              + good + "</presets></QuellwoodLabs>", true, true },
+              + good + "</presets></QuellwoodLabs>", true, false },
         { "duplicate numbers",
           "<QuellwoodLabs><presets>" + good + "<preset _No_=\"1001\" _Name_=\"Later\" bandGain_1=\"3\"/></presets></QuellwoodLabs>",
-          true, true },
+          true, false },
         { "numbers outside the slots",
           "<QuellwoodLabs><presets><preset _No_=\"1010\" _Name_=\"a\"/><preset _No_=\"999\" _Name_=\"b\"/>"
               "<preset _No_=\"14\" _Name_=\"c\"/><preset _No_=\"-3\" _Name_=\"d\"/><preset _No_=\"99999999999999\" _Name_=\"e\"/>"
-              "<preset _No_=\"abc\" _Name_=\"f\"/>" + good + "</presets></QuellwoodLabs>", true, true },
+              "<preset _No_=\"abc\" _Name_=\"f\"/>" + good + "</presets></QuellwoodLabs>", true, false },
         { "document type", "<!DOCTYPE x [<!ENTITY a \"aaaa\">]><QuellwoodLabs><presets>" + good + "</presets></QuellwoodLabs>",
-          false, false },
-        { "empty file", "", false, false },
-        { "not xml", "\x01\x02 garbage <<<< >>>", false, false },
+          false, true },
+        { "empty file", "", false, true },
+        { "not xml", "\x01\x02 garbage <<<< >>>", false, true },
     };
 
     for (const auto& c : cases)
@@ -248,24 +248,27 @@ TEST_F (PresetStore, BrokenFilesLoadAsFarAsTheyAreValid)
             for (auto* name : { "a", "b", "c", "d", "e", "f" })
                 EXPECT_NE (preset.name, juce::String (name));
 
-        // Saving never drops what the file held: either the file stays as it
-        // was, or the new entry joins everything that was there.
-        const auto before = readFile (settingsFile);
-        EXPECT_EQ (saveAs (*m, 20, "New", 1.0), c.saveWrites);
-        if (c.saveWrites)
+        // Saving never drops what the file held: the new entry joins
+        // everything that was there, or a file that is not wholly ours is
+        // set aside as it was and the new one holds what could be read.
+        const auto before = bytesOf (file (settingsFile));
+        ASSERT_TRUE (saveAs (*m, 20, "New", 1.0));
+        EXPECT_TRUE (m->workingPresets[20].hasContent);
+
+        const auto aside = setAside (settingsFile);
+        ASSERT_EQ (aside.size(), c.setAside ? 1 : 0);
+        if (c.setAside)
         {
-            const auto after = readFile (settingsFile);
-            EXPECT_TRUE (after.contains ("New"));
-            if (c.goodSurvives)
-            {
-                EXPECT_TRUE (after.contains ("Good"));
-            }
+            EXPECT_EQ (bytesOf (aside[0]), before);
         }
-        else
-        {
-            EXPECT_EQ (readFile (settingsFile), before);
-            EXPECT_FALSE (m->workingPresets[20].hasContent);
-        }
+
+        auto back = makeTestManager();
+        ASSERT_TRUE (loadUserPresetsFromFile (*back, settingsFile));
+        EXPECT_EQ (back->workingPresets[20].name, "New");
+        EXPECT_EQ (back->workingPresets[14].name == "Good", c.goodSurvives);
+
+        for (const auto& f : aside)
+            f.deleteFile();
 
         auto reloaded = makeTestManager();
         reloaded->currentPreset = 14;

@@ -8,18 +8,6 @@
 
 namespace
 {
-void fillMachineSettings (GlobalParamList& list)
-{
-    list.setParameter (0, new DiscreteParameter ("sliderMode", "sliderMode", nullptr, 0, 1, 0, "velocity|linear", 0));
-    list.setParameter (1, new DiscreteParameter ("mouseSensitivity", "mouseSensitivity", nullptr, 1, 200, 100, nullptr, 0));
-    list.setParameter (2, new DiscreteParameter ("useOpenGL", "useOpenGL", nullptr, 0, 1, 0, "no|yes", 0));
-    list.setParameter (3, new DiscreteParameter ("checkForUpdate", "checkForUpdate", nullptr, 0, 1, 0, "no|yes", 0));
-    list.setParameter (4, new DiscreteParameter ("showUpdateNotifications", "showUpdateNotifications", nullptr, 0, 1, 0, "no|yes", 0));
-    list.setParameter (5, new DiscreteParameter ("GlobalParam_CacheAnalyzedAudioFiles", "GlobalParam_CacheAnalyzedAudioFiles",
-                                                 nullptr, 0, 1, 0, "no|yes", 0));
-    list.setParameter (6, new DiscreteParameter ("id", "id", nullptr, 0, 100000000, 4242, nullptr, 0));
-}
-
 /** Rewrites a file so that its time and size both differ from before. */
 void touchWithNewContent (const juce::File& f, const juce::String& text)
 {
@@ -179,7 +167,7 @@ TEST_F (SharedSettings, ReloadsOnceWhenAnotherWriterChangedTheFile)
     EXPECT_EQ (value, "1.25");
 }
 
-TEST_F (SharedSettings, BrokenFileIsNeverOverwrittenBySettingsWrites)
+TEST_F (SharedSettings, BrokenFileIsSetAsideBeforeASettingsWrite)
 {
     const juce::String broken = "<QuellwoodLabs><presets><preset _No_=\"1000\" _Name_=\"Mine\" bandGain_1=\"3.0\"";
     writeFile ("ZMK Vell.conf", broken);
@@ -187,8 +175,16 @@ TEST_F (SharedSettings, BrokenFileIsNeverOverwrittenBySettingsWrites)
     GlobalSettings settings ("ZMK Vell.conf");
     juce::String value;
     EXPECT_FALSE (settings.getValue ("rendering", "always_highest_quality", value));
-    EXPECT_FALSE (settings.setValue ("rendering", "always_highest_quality", "no"));
-    EXPECT_EQ (readFile ("ZMK Vell.conf"), broken);
+    EXPECT_EQ (readFile ("ZMK Vell.conf"), broken); // reading changes nothing
+
+    ASSERT_TRUE (settings.setValue ("rendering", "always_highest_quality", "no"));
+    const auto aside = setAside ("ZMK Vell.conf");
+    ASSERT_EQ (aside.size(), 1);
+    EXPECT_EQ (aside[0].loadFileAsString(), broken);
+
+    GlobalSettings fresh ("ZMK Vell.conf");
+    ASSERT_TRUE (fresh.getValue ("rendering", "always_highest_quality", value));
+    EXPECT_EQ (value, "no");
 }
 
 TEST_F (SharedSettings, SnapListsFromTheSettingsFile)
