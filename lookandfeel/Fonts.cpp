@@ -1,6 +1,6 @@
 #include "lookandfeel/Fonts.h"
 
-#include "framework/processor/settings/EmbeddedFonts.h"
+#include "framework/processor/support/EmbeddedFonts.h"
 
 #include "VellResources.h"
 

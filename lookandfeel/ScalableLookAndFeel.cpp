@@ -2,7 +2,7 @@
 
 #include "lookandfeel/MenuCover.h"
 
-#include "framework/processor/settings/EmbeddedFonts.h"
+#include "framework/processor/support/EmbeddedFonts.h"
 #include "lookandfeel/Fonts.h"
 
 void ScalableLookAndFeel::applyColourTable (const ColourTableEntry* entries, std::size_t count)

@@ -6,7 +6,7 @@
 
 #include "SkinTestSupport.h"
 
-#include "framework/processor/settings/EmbeddedFonts.h"
+#include "framework/processor/support/EmbeddedFonts.h"
 #include "lookandfeel/Fonts.h"
 #include "lookandfeel/LookAndFeelContextMenu.h"
 #include "lookandfeel/LookAndFeelToolbar.h"

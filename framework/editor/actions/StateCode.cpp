@@ -1,6 +1,7 @@
 #include "framework/editor/actions/StateCode.h"
 
 #include "framework/processor/settings/LocalData.h"
+#include "framework/processor/support/XmlLookups.h"
 #include "framework/processor/parameters/NumberText.h"
 #include "framework/processor/host/QuellwoodLabsAudioProcessor.h"
 #include "framework/processor/state/StateChunk.h"

@@ -1,8 +1,8 @@
 #include "framework/processor/host/QuellwoodLabsAudioProcessor.h"
 
-#include "framework/processor/settings/EmbeddedFonts.h"
+#include "framework/processor/support/EmbeddedFonts.h"
 #include "framework/processor/settings/GlobalSettings.h"
-#include "framework/processor/settings/LocalData.h"
+#include "framework/processor/support/XmlLookups.h"
 #include "framework/processor/parameters/NumberText.h"
 #include "framework/processor/parameters/ParameterTypes.h"
 #include "framework/processor/state/StateChunk.h"

@@ -1,6 +1,7 @@
 #include "framework/processor/parameters/ParamList.h"
 
 #include "framework/processor/settings/LocalData.h"
+#include "framework/processor/support/XmlLookups.h"
 
 ParamList::ParamList (int capacityToUse)
     : capacity (juce::jmax (0, capacityToUse)),

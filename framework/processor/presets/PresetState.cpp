@@ -1,6 +1,6 @@
 #include "framework/processor/presets/PresetState.h"
 
-#include "framework/processor/settings/LocalData.h"
+#include "framework/processor/support/XmlLookups.h"
 #include "framework/processor/parameters/NumberText.h"
 #include "framework/processor/presets/ParamManager.h"
 

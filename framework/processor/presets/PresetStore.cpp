@@ -1,6 +1,7 @@
 #include "framework/processor/presets/PresetStore.h"
 
 #include "framework/processor/settings/LocalData.h"
+#include "framework/processor/support/XmlLookups.h"
 #include "framework/processor/parameters/NumberText.h"
 
 namespace

@@ -1,6 +1,7 @@
 #include "framework/processor/settings/GlobalSettings.h"
 
 #include "framework/processor/settings/LocalData.h"
+#include "framework/processor/support/XmlLookups.h"
 
 const char* const productSettingsFileName = "ZMK Vell.conf";
 

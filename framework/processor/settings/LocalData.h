@@ -2,7 +2,6 @@
 
 #include <juce_core/juce_core.h>
 
-#include <map>
 #include <memory>
 
 /** The per-user folder shared by the maker's plug-ins: the user's
@@ -67,33 +66,6 @@ bool writeConfigDocument (const juce::XmlElement& root, const juce::File& file, 
 
 /** The infix of the names under which writeConfigDocument sets files aside. */
 extern const char* const setAsideInfix;
-
-/** Case-insensitive lookups: element and attribute names in these files are
-    matched without regard to case. An attribute lookup walks the element's
-    attributes once (JUCE reaches an attribute by index only by walking from
-    the first, so a loop over indices would cost the square of the count). */
-juce::XmlElement* findChildIgnoringCase (const juce::XmlElement& parent, const juce::String& tag);
-bool findAttributeIgnoringCase (const juce::XmlElement& element, const juce::String& name, juce::String& value);
-
-/** Sets an attribute, replacing in place one whose name matches in any case. */
-void setAttributeIgnoringCase (juce::XmlElement& element, const juce::String& name, const juce::String& value);
-
-/** The attributes of one element gathered in one walk, for many lookups by
-    name in any case; of names that differ only in case the first wins. */
-class AttributesIgnoringCase
-{
-public:
-    explicit AttributesIgnoringCase (const juce::XmlElement& element);
-
-    bool find (const juce::String& name, juce::String& value) const;
-    bool contains (const juce::String& name) const;
-
-    /** The value, or an empty text when there is none. */
-    juce::String get (const juce::String& name) const;
-
-private:
-    std::map<juce::String, juce::String> byLowerCaseName;
-};
 
 /** Serialises the writers of one file of the data folder: within the process
     (re-entrant for the owning thread) and across processes, through an

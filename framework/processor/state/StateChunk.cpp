@@ -1,6 +1,6 @@
 #include "framework/processor/state/StateChunk.h"
 
-#include "framework/processor/settings/LocalData.h"
+#include "framework/processor/support/XmlLookups.h"
 #include "framework/processor/parameters/NumberText.h"
 #include "framework/processor/presets/PresetStore.h"
 #include "framework/processor/support/OutsideText.h"

@@ -4,7 +4,7 @@
 #include "tests/framework/DataFolderFixture.h"
 #include "tests/framework/TestProductProcessor.h"
 
-#include "framework/processor/settings/EmbeddedFonts.h"
+#include "framework/processor/support/EmbeddedFonts.h"
 #include "framework/processor/settings/GlobalSettings.h"
 #include "framework/processor/state/UndoActions.h"
 #include "framework/processor/support/OutsideText.h"

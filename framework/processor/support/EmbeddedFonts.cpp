@@ -1,4 +1,4 @@
-#include "framework/processor/settings/EmbeddedFonts.h"
+#include "framework/processor/support/EmbeddedFonts.h"
 
 #include "VellResources.h"
 
