@@ -137,6 +137,7 @@ namespace
         const auto shape = StateChunk::scanMarkup (text, maxConfigDepth);
         return shape.deepest <= maxConfigDepth && shape.mostAttributes <= maxAttributesPerElement
             && ! StateChunk::hasInstructionAfterDeclaration (text)
+            && ! StateChunk::hasIllFormedCharacterReference (text)
             && attributeNamesWithin (text, maxDistinctAttributeNames);
     }
 

@@ -179,6 +179,40 @@ bool hasInstructionAfterDeclaration (const juce::String& text)
     return body.contains ("<?");
 }
 
+bool hasIllFormedCharacterReference (const juce::String& text)
+{
+    for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
+    {
+        if (*p != '&' || p[1] != '#')
+            continue;
+
+        p += 2;
+        const bool hex = *p == 'x' || *p == 'X';
+        if (hex)
+            ++p;
+
+        const int maxDigits = hex ? 6 : 7;
+        juce::int64 value = 0;
+        int digits = 0;
+
+        for (; digits <= maxDigits; ++digits, ++p)
+        {
+            const int digit = hex ? juce::CharacterFunctions::getHexDigitValue (*p)
+                                  : (*p >= '0' && *p <= '9' ? (int) (*p - '0') : -1);
+            if (digit < 0)
+                break;
+
+            value = value * (hex ? 16 : 10) + digit;
+        }
+
+        if (digits == 0 || digits > maxDigits || *p != ';' || value == 0 || value > 0x10ffff
+            || (value >= 0xd800 && value <= 0xdfff))
+            return true;
+    }
+
+    return false;
+}
+
 MarkupShape scanMarkup (const juce::String& text, int limit)
 {
     MarkupShape shape;
@@ -272,7 +306,7 @@ static std::unique_ptr<juce::XmlElement> readDecodedText (const juce::String& xm
     if (xml.contains ("<!"))
         return {};
 
-    if (hasInstructionAfterDeclaration (xml))
+    if (hasInstructionAfterDeclaration (xml) || hasIllFormedCharacterReference (xml))
         return {};
 
     // Every attribute name becomes a process-wide identifier, and looking one

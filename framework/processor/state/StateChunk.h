@@ -86,6 +86,15 @@ namespace StateChunk
         we write none. */
     bool hasInstructionAfterDeclaration (const juce::String& text);
 
+    /** True when a text holds a character reference ("&#...") that is not
+        "&#" and 1 to 7 decimal digits or "&#x" and 1 to 6 hex digits, closed
+        by ';', naming a character other than NUL or a surrogate, up to
+        U+10FFFF. JUCE's parser steps past the end of a text that ends
+        inside a hex reference, and puts whatever number a reference names
+        into its strings as a character, so every reader of outside XML
+        refuses these; our writer makes only decimal ones of characters. */
+    bool hasIllFormedCharacterReference (const juce::String& text);
+
     //==============================================================================
     /** Writes the live values, "logical", "presets", "A", "B" and "undo"
         into root. The caller holds the front end's lock. */

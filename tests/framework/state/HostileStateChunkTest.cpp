@@ -41,3 +41,53 @@ TEST (HostileStateText, SizeLimitAndStrictTextAtTheReader)
     const juce::String built (juce::CharPointer_UTF8 (overlong.data()), juce::CharPointer_UTF8 (overlong.data() + overlong.size()));
     EXPECT_EQ (StateChunk::readText (built, "ZMKVell", n), nullptr);
 }
+
+TEST (HostileStateText, CharacterReferencesOnlyOfCharacters)
+{
+    constexpr int n = P::numParams;
+    const struct { const char* reference; bool wellFormed; } cases[] = {
+        { "&#10;", true },           // what our writer makes of a line break
+        { "&#x41;", true },
+        { "&#X10FFFF;", true },
+        { "&#1114111;", true },
+        { "&#x", false },            // the text ends inside it: JUCE reads past the end
+        { "&#x4", false },
+        { "&#x4 ", false },
+        { "&#", false },
+        { "&#;", false },
+        { "&#x;", false },
+        { "&#0;", false },
+        { "&#x0;", false },
+        { "&#xD800;", false },
+        { "&#57343;", false },
+        { "&#x110000;", false },
+        { "&#xFFFFFFFF;", false },
+        { "&#99999999999;", false },
+        { "&#0000000065;", false },  // more digits than any character needs
+    };
+
+    const auto folder = juce::File::createTempFile ("references");
+    ASSERT_TRUE (folder.createDirectory());
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.reference);
+
+        // Inside a value, and as the text's last bytes, where the parser
+        // would step past the end.
+        const auto inValue = juce::String ("<ZMKVell a=\"") + c.reference + "\"/>";
+        const auto atEnd = juce::String ("<ZMKVell a=\"1\"/>") + c.reference;
+        EXPECT_EQ (StateChunk::readText (inValue, "ZMKVell", n) != nullptr, c.wellFormed);
+        EXPECT_EQ (StateChunk::hasIllFormedCharacterReference (atEnd), ! c.wellFormed);
+
+        const auto chunk = chunkOf (inValue.toStdString());
+        EXPECT_EQ (StateChunk::read (chunk.getData(), (int) chunk.getSize(), "ZMKVell", n) != nullptr, c.wellFormed);
+
+        // The data folder's reader takes the same texts.
+        const auto settings = folder.getChildFile ("global.conf");
+        ASSERT_TRUE (settings.replaceWithText (juce::String ("<QuellwoodLabs a=\"") + c.reference + "\"/>"));
+        EXPECT_EQ (parseConfigFile (settings, false) != nullptr, c.wellFormed);
+    }
+
+    folder.deleteRecursively();
+}
