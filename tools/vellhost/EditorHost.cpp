@@ -208,7 +208,8 @@ bool setStoredUiScale (const juce::String& scale, juce::String& previous, juce::
         juce::MemoryBlock bytes;
         juce::String text;
         if (OutsideText::readRegularFile (file, maxSettingsBytes, bytes) == OutsideText::FileRead::ok
-            && OutsideText::decode (bytes, text))
+            && OutsideText::decode (bytes, text)
+            && ! text.contains ("&#")) // JUCE's parser can step past the end of a character reference
             root = juce::parseXML (text);
 
         if (root == nullptr)
