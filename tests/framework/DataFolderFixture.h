@@ -1,6 +1,7 @@
 #pragma once
 
 #include "framework/processor/settings/LocalData.h"
+#include "framework/processor/host/QuellwoodLabsAudioProcessor.h"
 #include "framework/processor/presets/ParamManager.h"
 #include "framework/processor/parameters/ParameterTypes.h"
 
@@ -89,14 +90,7 @@ private:
 /** The seven machine-wide settings of "global.conf", machine id 4242. */
 inline void fillMachineSettings (GlobalParamList& list)
 {
-    list.setParameter (0, new DiscreteParameter ("sliderMode", "sliderMode", nullptr, 0, 1, 0, "velocity|linear", 0));
-    list.setParameter (1, new DiscreteParameter ("mouseSensitivity", "mouseSensitivity", nullptr, 1, 200, 100, nullptr, 0));
-    list.setParameter (2, new DiscreteParameter ("useOpenGL", "useOpenGL", nullptr, 0, 1, 0, "no|yes", 0));
-    list.setParameter (3, new DiscreteParameter ("checkForUpdate", "checkForUpdate", nullptr, 0, 1, 0, "no|yes", 0));
-    list.setParameter (4, new DiscreteParameter ("showUpdateNotifications", "showUpdateNotifications", nullptr, 0, 1, 0, "no|yes", 0));
-    list.setParameter (5, new DiscreteParameter ("GlobalParam_CacheAnalyzedAudioFiles", "GlobalParam_CacheAnalyzedAudioFiles",
-                                                 nullptr, 0, 1, 0, "no|yes", 0));
-    list.setParameter (6, new DiscreteParameter ("id", "id", nullptr, 0, 100000000, 4242, nullptr, 0));
+    QuellwoodLabsAudioProcessor::addMachineSettings (list, 4242);
 }
 
 /** A small product list: gain (with an alias), band type, frequency, Q and

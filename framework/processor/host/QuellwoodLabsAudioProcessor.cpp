@@ -190,6 +190,18 @@ void QuellwoodLabsAudioProcessor::applyUserPresets()
             m.getParameter (i).setDefaultFromNormalised (defaults.getValue (i));
 }
 
+void QuellwoodLabsAudioProcessor::addMachineSettings (GlobalParamList& g, int machineId)
+{
+    g.setParameter (0, new DiscreteParameter ("sliderMode", "sliderMode", nullptr, 0, 1, 0, "velocity|linear", 0));
+    g.setParameter (1, new DiscreteParameter ("mouseSensitivity", "mouseSensitivity", nullptr, 1, 200, 100, nullptr, 0));
+    g.setParameter (2, new DiscreteParameter ("useOpenGL", "useOpenGL", nullptr, 0, 1, 0, "no|yes", 0));
+    g.setParameter (3, new DiscreteParameter ("checkForUpdate", "checkForUpdate", nullptr, 0, 1, 0, "no|yes", 0));
+    g.setParameter (4, new DiscreteParameter ("showUpdateNotifications", "showUpdateNotifications", nullptr, 0, 1, 0, "no|yes", 0));
+    g.setParameter (5, new DiscreteParameter ("GlobalParam_CacheAnalyzedAudioFiles", "GlobalParam_CacheAnalyzedAudioFiles",
+                                              nullptr, 0, 1, 0, "no|yes", 0));
+    g.setParameter (6, new DiscreteParameter ("id", "id", nullptr, 0, 100000000, machineId, nullptr, 0));
+}
+
 void QuellwoodLabsAudioProcessor::buildGlobalSettings()
 {
     // The machine's id: drawn once, kept for good by whichever instance first
@@ -201,14 +213,7 @@ void QuellwoodLabsAudioProcessor::buildGlobalSettings()
     const int id = (int) ((u * 100000000ull) >> 32);
 
     auto& g = globalParamList;
-    g.setParameter (0, new DiscreteParameter ("sliderMode", "sliderMode", nullptr, 0, 1, 0, "velocity|linear", 0));
-    g.setParameter (1, new DiscreteParameter ("mouseSensitivity", "mouseSensitivity", nullptr, 1, 200, 100, nullptr, 0));
-    g.setParameter (2, new DiscreteParameter ("useOpenGL", "useOpenGL", nullptr, 0, 1, 0, "no|yes", 0));
-    g.setParameter (3, new DiscreteParameter ("checkForUpdate", "checkForUpdate", nullptr, 0, 1, 0, "no|yes", 0));
-    g.setParameter (4, new DiscreteParameter ("showUpdateNotifications", "showUpdateNotifications", nullptr, 0, 1, 0, "no|yes", 0));
-    g.setParameter (5, new DiscreteParameter ("GlobalParam_CacheAnalyzedAudioFiles", "GlobalParam_CacheAnalyzedAudioFiles",
-                                              nullptr, 0, 1, 0, "no|yes", 0));
-    g.setParameter (6, new DiscreteParameter ("id", "id", nullptr, 0, 100000000, id, nullptr, 0));
+    addMachineSettings (g, id);
     g.setDefaultSnapLists();
 
     // A 32-bit normalised value cannot tell every id of 0..1e8 apart: the id

@@ -212,6 +212,10 @@ public:
     ParamManager& getManager() noexcept             { return frontEnd.getManager(); }
     GlobalParamList& getGlobalParamList() noexcept  { return globalParamList; }
 
+    /** The seven machine-wide settings of "global.conf", in their slots, with
+        machineId as the id's default. */
+    static void addMachineSettings (GlobalParamList& list, int machineId);
+
     double getCurrentSampleRate() const noexcept    { return currentSampleRate.load(); }
     bool isAlwaysHighestQuality() const noexcept    { return alwaysHighestQuality.load(); }
 
